@@ -1,0 +1,202 @@
+// Quorvale: key words go into a hash table that has no collision handling;
+// the first key whose bucket is taken ends the run.
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+
+// Both hashes share the byte sum. It is kept in 64 bits so that no key that
+// fits in memory can overflow it.
+static std::int64_t keySum(const std::string &s) {
+  std::int64_t sum = 0;
+  for (const char byte : s) {
+    sum += static_cast<signed char>(byte);
+  }
+  return sum;
+}
+
+std::int32_t myHash(std::string s, std::int32_t M) {
+  return static_cast<std::int32_t>(keySum(s) % M);
+}
+
+// sum * (sum + 6) + 9 is (sum + 3) squared. Reducing sum + 3 before squaring
+// keeps the result exact for keys of any length, and never negative.
+std::int32_t myHash2(std::string s, std::int32_t M) {
+  const std::int64_t root = (keySum(s) + 3) % M;
+  return static_cast<std::int32_t>(root * root % M);
+}
+
+namespace {
+
+// All output goes through this buffer, so a listing of millions of buckets
+// costs few writes; flushOutput() empties it wherever a reader must see text.
+constexpr std::size_t outCapacity = std::size_t{1} << 20;
+char outBuffer[outCapacity];
+std::size_t outUsed = 0;
+
+[[noreturn]] void failOutput() {
+  const int cause = errno;
+  std::fprintf(stderr, "quorvale: cannot write standard output: %s\n",
+               std::strerror(cause));
+  std::exit(1);
+}
+
+void writeThrough(const char *bytes, std::size_t count) {
+  if (count != 0 && std::fwrite(bytes, 1, count, stdout) != count) {
+    failOutput();
+  }
+}
+
+void flushOutput() {
+  writeThrough(outBuffer, outUsed);
+  outUsed = 0;
+  if (std::fflush(stdout) != 0) {
+    failOutput();
+  }
+}
+
+void put(std::string_view text) {
+  if (text.size() > outCapacity - outUsed) {
+    writeThrough(outBuffer, outUsed);
+    outUsed = 0;
+    if (text.size() > outCapacity) {
+      writeThrough(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(outBuffer + outUsed, text.data(), text.size());
+  outUsed += text.size();
+}
+
+void putInt(std::int64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// Six significant digits, fixed or exponent form as fits, trailing zeros
+// dropped: 0.2, 1, 0.333333, 5e-05.
+void putLoadFactor(double loadFactor) {
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%g", loadFactor);
+  put(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+void putFreeBuckets(std::int64_t first, std::int64_t end) {
+  for (std::int64_t i = first; i < end; ++i) {
+    put("B");
+    putInt(i);
+    put("(), ");
+  }
+}
+
+// The table holds only occupied buckets; every other bucket is listed free.
+void writeListing(const std::map<std::int32_t, std::string> &keys,
+                  const std::map<std::int32_t, std::int32_t> &values,
+                  std::int32_t M) {
+  std::int64_t nextBucket = 0;
+  auto value = values.begin();
+  for (const auto &[bucket, key] : keys) {
+    putFreeBuckets(nextBucket, bucket);
+    put("B");
+    putInt(bucket);
+    put("(");
+    put(key);
+    put(":");
+    putInt(value->second);
+    put("), ");
+    ++value;
+    nextBucket = std::int64_t{bucket} + 1;
+  }
+  putFreeBuckets(nextBucket, M);
+  put("\n");
+  flushOutput();
+}
+
+// A prompt must be on the screen before the program waits for its answer.
+template <typename Target> void readInto(Target &target) {
+  flushOutput();
+  std::cin >> target;
+}
+
+} // namespace
+
+int main() {
+  // Input is read through std::cin alone and output written through stdout
+  // alone, so neither needs the other's synchronisation.
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+  put("Quorvale\n");
+  put("Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ");
+  std::int32_t M = 0;
+  readInto(M);
+  if (!std::cin || M < 1) {
+    put("\n");
+    flushOutput();
+    std::fputs("quorvale: the number of buckets must be a whole number from 1 "
+               "to 2147483647\n",
+               stderr);
+    return 1;
+  }
+  put("Your hash function will create values from zero to ");
+  putInt(std::int64_t{M} - 1);
+  put("\n");
+  flushOutput();
+
+  // Sparse on purpose: memory follows the pairs stored, not M.
+  std::map<std::int32_t, std::string> keys;
+  std::map<std::int32_t, std::int32_t> values;
+  std::int32_t bucketsUsed = 0;
+  std::string myWord;
+  std::int32_t myValue = 0;
+  std::int32_t bucketId = 0;
+
+  for (;;) {
+    put("Enter a string key word to insert: ");
+    readInto(myWord);
+    if (myWord.empty()) {
+      // Input ended before any key: there is nothing to hash or report.
+      put("\n");
+      flushOutput();
+      return 0;
+    }
+    put("Enter an integer value word go with ");
+    put(myWord);
+    put(": ");
+    readInto(myValue);
+
+    bucketId = myHash2(myWord, M);
+    put("\nYour key word hashed to ");
+    putInt(bucketId);
+    put("\n");
+    flushOutput();
+    if (keys.count(bucketId) != 0) {
+      break;
+    }
+    keys[bucketId] = myWord;
+    values[bucketId] = myValue;
+    writeListing(keys, values, M);
+    ++bucketsUsed;
+  }
+
+  put("\nAbort - ");
+  put(myWord);
+  put(" collides with ");
+  put(keys[bucketId]);
+  put("\n");
+  flushOutput();
+  put("Table load factor = ");
+  putLoadFactor(static_cast<double>(bucketsUsed) / static_cast<double>(M));
+  put("\n");
+  flushOutput();
+  return 0;
+}

@@ -1,0 +1,177 @@
+// The program as a whole, driven over pipes: prompts appear before each read,
+// and large tables are listed in full, checked against a plain model of the
+// dialogue written here.
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::int32_t>>;
+
+std::string readFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Where two long outputs part, with a little context, instead of both.
+std::string firstDifference(const std::string &expected,
+                            const std::string &actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() &&
+         expected[at] == actual[at]) {
+    ++at;
+  }
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  std::ostringstream text;
+  text << "outputs part at byte " << at << " of " << expected.size()
+       << " expected / " << actual.size() << " actual\nexpected: ..."
+       << expected.substr(from, 80) << "\nactual:   ..."
+       << actual.substr(from, 80);
+  return text.str();
+}
+
+std::int32_t bucketOf(const std::string &key, std::int32_t M) {
+  long long sum = 0;
+  for (unsigned char byte : key) {
+    sum += byte < 128 ? byte : byte - 256;
+  }
+  return static_cast<std::int32_t>((sum + 3) * (sum + 3) % M);
+}
+
+// What the program must write for M and pairs typed one per line, keys short
+// and values in range; when the pairs run out before a collision, the last
+// key collides with itself.
+std::string expectedTranscript(std::int32_t M, const Pairs &pairs) {
+  std::ostringstream out;
+  out << "Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, "
+         "ex:10): Your hash function will create values from zero to "
+      << M - 1 << "\n";
+  std::vector<std::string> keys(static_cast<std::size_t>(M));
+  std::vector<std::int32_t> values(static_cast<std::size_t>(M), -1);
+  int inserted = 0;
+  for (std::size_t next = 0;; ++next) {
+    const auto &[key, value] = pairs[std::min(next, pairs.size() - 1)];
+    const std::int32_t bucket = bucketOf(key, M);
+    out << "Enter a string key word to insert: Enter an integer value word "
+           "go with "
+        << key << ": \nYour key word hashed to " << bucket << "\n";
+    std::string &stored = keys[static_cast<std::size_t>(bucket)];
+    if (!stored.empty()) {
+      out << "\nAbort - " << key << " collides with " << stored
+          << "\nTable load factor = "
+          << static_cast<double>(inserted) / static_cast<double>(M) << "\n";
+      return out.str();
+    }
+    stored = key;
+    values[static_cast<std::size_t>(bucket)] = value;
+    ++inserted;
+    for (std::int32_t i = 0; i < M; ++i) {
+      out << "B" << i << "(";
+      if (!keys[static_cast<std::size_t>(i)].empty()) {
+        out << keys[static_cast<std::size_t>(i)] << ":"
+            << values[static_cast<std::size_t>(i)];
+      }
+      out << "), ";
+    }
+    out << "\n";
+  }
+}
+
+std::string inputFor(std::int32_t M, const Pairs &pairs) {
+  std::ostringstream in;
+  in << M << "\n";
+  for (const auto &[key, value] : pairs) {
+    in << key << " " << value << "\n";
+  }
+  return in.str();
+}
+
+// Keys of random letters and lengths, so that their sums, and so their
+// buckets, spread over a large table; values of both signs.
+Pairs randomPairs(unsigned seed, int count) {
+  unsigned state = seed;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) & 0xFFFFu;
+  };
+  Pairs pairs;
+  for (int n = 0; n < count; ++n) {
+    std::string key(1 + next() % 900, 'a');
+    for (char &letter : key) {
+      letter = static_cast<char>('a' + next() % 26);
+    }
+    pairs.emplace_back(key, static_cast<std::int32_t>(next()) - 30000);
+  }
+  return pairs;
+}
+
+TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
+  const std::pair<const char *, const char *> exchanges[] = {
+      {"(# of buckets, ex:10): ", "10\n"},
+      {"Enter a string key word to insert: ", "cat\n"},
+      {"Enter an integer value word go with cat: ", "1\n"},
+      {"Enter a string key word to insert: ", "dog\n"},
+      {"Enter an integer value word go with dog: ", "2\n"},
+      {"Enter a string key word to insert: ", "apple\n"},
+      {"Enter an integer value word go with apple: ", "3\n"},
+  };
+  const Child child = startChild(QUORVALE_PROGRAM);
+  ASSERT_GT(child.pid, 0);
+  std::string seen;
+  for (const auto &[prompt, answer] : exchanges) {
+    ASSERT_TRUE(readUntil(child, seen, prompt, 10))
+        << "the program did not show \"" << prompt
+        << "\" while waiting; it showed:\n"
+        << seen;
+    const std::string line = answer;
+    ASSERT_EQ(write(child.input, line.data(), line.size()),
+              static_cast<ssize_t>(line.size()));
+  }
+  const Finished rest = finishChild(child, "", 10);
+  EXPECT_EQ(seen + rest.output,
+            readFile(std::string(TRANSCRIPTS) + "/worked.out"));
+  EXPECT_EQ(rest.status, 0);
+  EXPECT_FALSE(rest.timedOut);
+}
+
+TEST(DialogueTest, ListsLargeTablesInFull) {
+  struct Case {
+    std::int32_t M;
+    Pairs pairs;
+  };
+  const std::vector<Case> cases = {
+      {20000, {{"cat", 1}, {"act", 2}}},
+      {100000, randomPairs(1, 40)},
+      {123457, randomPairs(2, 40)},
+      {2001, randomPairs(3, 40)},
+  };
+  for (const Case &c : cases) {
+    const Finished finished =
+        runProgram(QUORVALE_PROGRAM, inputFor(c.M, c.pairs), 60);
+    const std::string expected = expectedTranscript(c.M, c.pairs);
+    EXPECT_TRUE(finished.output == expected)
+        << "M = " << c.M << ": " << firstDifference(expected, finished.output);
+    EXPECT_EQ(finished.status, 0) << "M = " << c.M;
+    EXPECT_EQ(finished.errors, "") << "M = " << c.M;
+  }
+}
+
+TEST(DialogueTest, WritesLoadFactorInShortestForm) {
+  const Finished finished =
+      runProgram(QUORVALE_PROGRAM, "20000\ncat 1\nact 2\n", 60);
+  const std::string last = "\nTable load factor = 5e-05\n";
+  ASSERT_GE(finished.output.size(), last.size());
+  EXPECT_EQ(finished.output.substr(finished.output.size() - last.size()), last);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// Both hash functions, called directly. They live in the program's only
+// source file, which is compiled in here with its entry point renamed so that
+// this binary keeps GoogleTest's own main.
+#define main quorvaleMain
+#include "main.cpp"
+#undef main
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HashCase {
+  std::string key;
+  std::int32_t M;
+  std::int32_t expectedHash2;
+  std::int32_t expectedHash;
+};
+
+// Keys made of one byte repeated; long enough ones take the byte sum, or even
+// (sum + 3) squared, past what 32 bits hold.
+std::string repeated(char byte, std::size_t count) {
+  return std::string(count, byte);
+}
+
+TEST(HashTest, MapsKeysToBuckets) {
+  const std::vector<HashCase> cases = {
+      {"", 10, 9, 0},
+      {"", 5, 4, 0},
+      {"", 3, 0, 0},
+      {"", 1, 0, 0},
+      {"zebra", 1, 0, 0},
+      {"cat", 10, 5, 2},
+      {"act", 10, 5, 2},
+      {"dog", 10, 9, 4},
+      {"apple", 10, 9, 0},
+      {"banana", 10, 4, 9},
+      {"a", 10, 0, 7},
+      {"b", 10, 1, 8},
+      {"\xFF", 10, 4, -1},
+      {"\xC3\xA9", 10, 5, -8},
+      {"hello", 13, 4, 12},
+      {"world", 13, 3, 6},
+      {"cat", 4, 1, 0},
+      {"dog", 4, 1, 2},
+      // (sum + 3) squared no longer fits 32 bits: sum 61000.
+      {repeated('z', 500), 10, 9, 0},
+      {repeated('z', 500), 2147483647, 1573882362, 61000},
+      // The byte sum itself leaves the 32-bit range: 2540000000, -2560000000.
+      {repeated('\x7F', 20000000), 2147483647, 1482314266, 392516353},
+      {repeated('\x7F', 20000000), 1000003, 18515, 992383},
+      {repeated('\x80', 20000000), 7, 4, -5},
+      {repeated('\x80', 20000000), 2147483647, 1650401527, -412516353},
+  };
+  for (const HashCase &c : cases) {
+    const std::string shown = c.key.size() > 20
+                                  ? c.key.substr(0, 3) + "... (" +
+                                        std::to_string(c.key.size()) + " bytes)"
+                                  : c.key;
+    EXPECT_EQ(myHash2(c.key, c.M), c.expectedHash2)
+        << "myHash2 of \"" << shown << "\" with M = " << c.M;
+    EXPECT_EQ(myHash(c.key, c.M), c.expectedHash)
+        << "myHash of \"" << shown << "\" with M = " << c.M;
+  }
+}
+
+TEST(HashTest, ReachesOnlySquaresModuloM) {
+  const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>
+      reachable = {
+          {10, {0, 1, 4, 5, 6, 9}}, {4, {0, 1}}, {13, {0, 1, 3, 4, 9, 10, 12}}};
+  for (const auto &[M, buckets] : reachable) {
+    std::vector<bool> seen(static_cast<std::size_t>(M), false);
+    // One-byte and two-byte keys cover every byte sum from -256 to 254.
+    for (int first = 0; first < 256; ++first) {
+      const std::string one(1, static_cast<char>(first));
+      seen.at(static_cast<std::size_t>(myHash2(one, M))) = true;
+      for (int second = 0; second < 256; ++second) {
+        seen.at(static_cast<std::size_t>(
+            myHash2(one + static_cast<char>(second), M))) = true;
+      }
+    }
+    std::vector<std::int32_t> found;
+    for (std::int32_t bucket = 0; bucket < M; ++bucket) {
+      if (seen[static_cast<std::size_t>(bucket)]) {
+        found.push_back(bucket);
+      }
+    }
+    EXPECT_EQ(found, buckets) << "M = " << M;
+  }
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Usage: run-transcript.sh PROGRAM CASE
+# Feeds CASE.in to PROGRAM and compares, byte for byte, its standard output with
+# CASE.out, its standard error with CASE.err (empty when there is no such file)
+# and its exit status with CASE.status (0 when there is no such file).
+set -u
+program=$1
+case=$2
+work=$(mktemp -d) || exit 2
+trap 'rm -rf "$work"' EXIT
+
+"$program" <"$case.in" >"$work/out" 2>"$work/err"
+status=$?
+
+expected_status=0
+if [ -f "$case.status" ]; then
+  expected_status=$(cat "$case.status")
+fi
+expected_err=$work/no-err
+: >"$expected_err"
+if [ -f "$case.err" ]; then
+  expected_err=$case.err
+fi
+
+failed=0
+if ! cmp "$case.out" "$work/out"; then
+  echo "standard output differs (expected, then actual; cat -A shows line ends):"
+  diff "$case.out" "$work/out" | cat -A | head -n 40
+  failed=1
+fi
+if ! cmp "$expected_err" "$work/err"; then
+  echo "standard error differs; it was:"
+  cat -A "$work/err" | head -n 10
+  failed=1
+fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  failed=1
+fi
+exit $failed
