@@ -89,11 +89,69 @@ void putLoadFactor(double loadFactor) {
   put(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
+void putFreeBucket(std::int64_t bucket) {
+  put("B");
+  putInt(bucket);
+  put("(), ");
+}
+
+// Free buckets make up nearly all of a large table's listing. Among a
+// thousand consecutive bucket numbers only the last three digits differ, so
+// free runs are written a thousand entries at a time from a template whose
+// leading digits are patched where they changed since its last use.
+constexpr std::int64_t blockEntries = 1000;
+constexpr std::size_t maxLeadingDigits = 7; // bucket numbers stay below 2^31
+constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
+char blockText[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
+char blockLeading[maxLeadingDigits];
+std::size_t blockLeadingLength = 0; // 0 until the template is first built
+
+// Writes the free buckets from `base` to `base` + 999; `base` is a multiple
+// of 1000, at least 1000, so all of them have the same number of digits.
+void putFreeBlock(std::int64_t base) {
+  char leading[maxLeadingDigits];
+  const std::size_t length = static_cast<std::size_t>(
+      std::to_chars(leading, leading + maxLeadingDigits, base / blockEntries)
+          .ptr -
+      leading);
+  const std::size_t width = length + entryWidthBeyondLeading;
+  if (length != blockLeadingLength) {
+    for (std::int64_t j = 0; j < blockEntries; ++j) {
+      char *entry = blockText + j * static_cast<std::int64_t>(width);
+      entry[0] = 'B';
+      std::memcpy(entry + 1, leading, length);
+      entry[length + 1] = static_cast<char>('0' + j / 100);
+      entry[length + 2] = static_cast<char>('0' + j / 10 % 10);
+      entry[length + 3] = static_cast<char>('0' + j % 10);
+      std::memcpy(entry + length + 4, "(), ", 4);
+    }
+  } else {
+    for (std::size_t digit = 0; digit < length; ++digit) {
+      if (leading[digit] == blockLeading[digit]) {
+        continue;
+      }
+      char *place = blockText + 1 + digit;
+      for (std::int64_t j = 0; j < blockEntries; ++j, place += width) {
+        *place = leading[digit];
+      }
+    }
+  }
+  std::memcpy(blockLeading, leading, length);
+  blockLeadingLength = length;
+  put(std::string_view(blockText,
+                       static_cast<std::size_t>(blockEntries) * width));
+}
+
 void putFreeBuckets(std::int64_t first, std::int64_t end) {
-  for (std::int64_t i = first; i < end; ++i) {
-    put("B");
-    putInt(i);
-    put("(), ");
+  for (; first < end && (first < blockEntries || first % blockEntries != 0);
+       ++first) {
+    putFreeBucket(first);
+  }
+  for (; end - first >= blockEntries; first += blockEntries) {
+    putFreeBlock(first);
+  }
+  for (; first < end; ++first) {
+    putFreeBucket(first);
   }
 }
 

@@ -1,0 +1,213 @@
+// Times whole runs of quorvale on a large table against two references: cat
+// copying the same output bytes, and the plain iostream yardstick. Checks
+// first that quorvale and the yardstick write identical bytes, and reports
+// peak resident memory, including at the largest bucket count.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Measured {
+  double seconds = 0;
+  long peakKilobytes = 0;
+};
+
+// Runs `program` with an optional argument, standard input from `inputPath`
+// and standard output to `outputPath`.
+Measured runOnce(const std::string &program, const std::string &argument,
+                 const std::string &inputPath, const std::string &outputPath) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(inputPath.c_str(), O_RDONLY);
+    const int out =
+        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) {
+      _exit(126);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    if (argument.empty()) {
+      execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    } else {
+      execlp(program.c_str(), program.c_str(), argument.c_str(),
+             static_cast<char *>(nullptr));
+    }
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const std::chrono::duration<double> elapsed =
+      std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "benchmark: %s failed\n", program.c_str());
+    std::exit(1);
+  }
+  return {elapsed.count(), usage.ru_maxrss};
+}
+
+double median(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  return figures[figures.size() / 2];
+}
+
+double minimum(const std::vector<double> &figures) {
+  return *std::min_element(figures.begin(), figures.end());
+}
+
+bool sameBytes(const std::string &left, const std::string &right) {
+  std::ifstream a(left, std::ios::binary), b(right, std::ios::binary);
+  std::vector<char> chunkA(1 << 20), chunkB(1 << 20);
+  while (a && b) {
+    a.read(chunkA.data(), static_cast<std::streamsize>(chunkA.size()));
+    b.read(chunkB.data(), static_cast<std::streamsize>(chunkB.size()));
+    if (a.gcount() != b.gcount() ||
+        !std::equal(chunkA.begin(), chunkA.begin() + a.gcount(),
+                    chunkB.begin())) {
+      return false;
+    }
+  }
+  return !a && !b;
+}
+
+std::int64_t bucketOf(const std::string &key, std::int64_t M) {
+  std::int64_t sum = 0;
+  for (const char byte : key) {
+    sum += static_cast<signed char>(byte);
+  }
+  return (sum + 3) * (sum + 3) % M;
+}
+
+// Thirty keys in thirty different buckets, then the first key again, which
+// collides with itself.
+void writeWorkload(const std::string &path, std::int64_t M) {
+  std::ofstream input(path, std::ios::binary);
+  input << M << "\n";
+  std::set<std::int64_t> used;
+  std::vector<std::string> keys;
+  for (std::size_t length = 1; keys.size() < 30; ++length) {
+    const std::string key(length, 'm');
+    if (used.insert(bucketOf(key, M)).second) {
+      keys.push_back(key);
+    }
+  }
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    input << keys[n] << " " << n << "\n";
+  }
+  input << keys.front() << " 99\n";
+}
+
+void writeText(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const char *verdict(bool met) { return met ? "meets target" : "MISSES target"; }
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK\n");
+    return 2;
+  }
+  const std::string quorvale = argv[1], yardstick = argv[2];
+  const int rounds = 7, yardstickRounds = 3;
+  const std::int64_t M = 2000000;
+
+  const char *tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/quorvale-bench-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("benchmark: mkdtemp");
+    return 1;
+  }
+  const std::string input = dir + "/workload.in", ours = dir + "/quorvale.out",
+                    theirs = dir + "/yardstick.out";
+  writeWorkload(input, M);
+
+  std::printf("workload: M = %lld, 30 keys in 30 buckets, then a collision\n",
+              static_cast<long long>(M));
+  runOnce(quorvale, "", input, ours);
+  runOnce(yardstick, "", input, theirs);
+  if (!sameBytes(ours, theirs)) {
+    std::fprintf(stderr, "benchmark: quorvale and the yardstick differ\n");
+    return 1;
+  }
+  std::ifstream sized(ours, std::ios::binary | std::ios::ate);
+  std::printf("output: %lld bytes, identical to the yardstick's\n",
+              static_cast<long long>(sized.tellg()));
+
+  std::vector<double> quorvaleTimes, catTimes, yardstickTimes;
+  long peak = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Measured run = runOnce(quorvale, "", input, "/dev/null");
+    quorvaleTimes.push_back(run.seconds);
+    peak = std::max(peak, run.peakKilobytes);
+    catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
+    if (round < yardstickRounds) {
+      yardstickTimes.push_back(
+          runOnce(yardstick, "", input, "/dev/null").seconds);
+    }
+  }
+  std::remove(ours.c_str());
+  std::remove(theirs.c_str());
+
+  const double catRatio = median(quorvaleTimes) / median(catTimes);
+  const double catRatioMin = minimum(quorvaleTimes) / minimum(catTimes);
+  const double speedup = median(yardstickTimes) / median(quorvaleTimes);
+  std::printf("quorvale  median %.3f s, min %.3f s (%d runs)\n",
+              median(quorvaleTimes), minimum(quorvaleTimes), rounds);
+  std::printf("cat       median %.3f s, min %.3f s (%d runs)\n",
+              median(catTimes), minimum(catTimes), rounds);
+  std::printf("yardstick median %.3f s, min %.3f s (%d runs)\n",
+              median(yardstickTimes), minimum(yardstickTimes), yardstickRounds);
+  std::printf("quorvale / cat: %.2f of medians, %.2f of minimums "
+              "(target at most 2.5): %s\n",
+              catRatio, catRatioMin,
+              verdict(std::min(catRatio, catRatioMin) <= 2.5));
+  std::printf("yardstick / quorvale: %.1f of medians (target at least 20): "
+              "%s\n",
+              speedup, verdict(speedup >= 20));
+  std::printf("peak memory at M = %lld: %.1f MiB (target at most 16): %s\n",
+              static_cast<long long>(M), peak / 1024.0,
+              verdict(peak <= 16 * 1024));
+
+  // At the largest bucket count one listing is about 32 GB: one insertion,
+  // then the same key again.
+  const std::string largest = dir + "/largest.in";
+  writeText(largest, "2147483647\nm 1\nm 2\n");
+  const Measured huge = runOnce(quorvale, "", largest, "/dev/null");
+  std::printf("peak memory at M = 2147483647, one full listing: %.1f MiB in "
+              "%.1f s (target at most 16): %s\n",
+              huge.peakKilobytes / 1024.0, huge.seconds,
+              verdict(huge.peakKilobytes <= 16 * 1024));
+
+  // No listing at all: what is left is start-up, which must not grow with M.
+  const std::string startOnly = dir + "/start-only.in";
+  writeText(startOnly, "2147483647\n");
+  std::vector<double> startTimes;
+  for (int round = 0; round < rounds; ++round) {
+    startTimes.push_back(runOnce(quorvale, "", startOnly, "/dev/null").seconds);
+  }
+  std::printf("start-up at M = 2147483647, input ending before the first "
+              "key: median %.1f ms\n",
+              median(startTimes) * 1000);
+  std::remove(input.c_str());
+  std::remove(largest.c_str());
+  std::remove(startOnly.c_str());
+  rmdir(dir.c_str());
+  return 0;
+}
