@@ -89,10 +89,12 @@ void putLoadFactor(double loadFactor) {
   put(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
+constexpr std::string_view freeEnd = "(), ";
+
 void putFreeBucket(std::int64_t bucket) {
   put("B");
   putInt(bucket);
-  put("(), ");
+  put(freeEnd);
 }
 
 // Free buckets make up nearly all of a large table's listing. Among a
@@ -123,7 +125,7 @@ void putFreeBlock(std::int64_t base) {
       entry[length + 1] = static_cast<char>('0' + j / 100);
       entry[length + 2] = static_cast<char>('0' + j / 10 % 10);
       entry[length + 3] = static_cast<char>('0' + j % 10);
-      std::memcpy(entry + length + 4, "(), ", 4);
+      std::memcpy(entry + length + 4, freeEnd.data(), freeEnd.size());
     }
   } else {
     for (std::size_t digit = 0; digit < length; ++digit) {

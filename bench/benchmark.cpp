@@ -182,8 +182,8 @@ int main(int argc, char **argv) {
               "%s\n",
               speedup, verdict(speedup >= 20));
   std::printf("peak memory at M = %lld: %.1f MiB (target at most 16): %s\n",
-              static_cast<long long>(M), peak / 1024.0,
-              verdict(peak <= 16 * 1024));
+              static_cast<long long>(M), static_cast<double>(peak) / 1024.0,
+              verdict(peak <= 16L * 1024));
 
   // At the largest bucket count one listing is about 32 GB: one insertion,
   // then the same key again.
@@ -192,13 +192,14 @@ int main(int argc, char **argv) {
   const Measured huge = runOnce(quorvale, "", largest, "/dev/null");
   std::printf("peak memory at M = 2147483647, one full listing: %.1f MiB in "
               "%.1f s (target at most 16): %s\n",
-              huge.peakKilobytes / 1024.0, huge.seconds,
-              verdict(huge.peakKilobytes <= 16 * 1024));
+              static_cast<double>(huge.peakKilobytes) / 1024.0, huge.seconds,
+              verdict(huge.peakKilobytes <= 16L * 1024));
 
   // No listing at all: what is left is start-up, which must not grow with M.
   const std::string startOnly = dir + "/start-only.in";
   writeText(startOnly, "2147483647\n");
   std::vector<double> startTimes;
+  startTimes.reserve(rounds);
   for (int round = 0; round < rounds; ++round) {
     startTimes.push_back(runOnce(quorvale, "", startOnly, "/dev/null").seconds);
   }

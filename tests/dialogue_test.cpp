@@ -42,8 +42,8 @@ std::string firstDifference(const std::string &expected,
 
 std::int32_t bucketOf(const std::string &key, std::int32_t M) {
   long long sum = 0;
-  for (unsigned char byte : key) {
-    sum += byte < 128 ? byte : byte - 256;
+  for (const char byte : key) {
+    sum += static_cast<signed char>(byte);
   }
   return static_cast<std::int32_t>((sum + 3) * (sum + 3) % M);
 }

@@ -1,14 +1,14 @@
 // Both hash functions, called directly. They live in the program's only
-// source file, which is compiled in here with its entry point renamed so that
-// this binary keeps GoogleTest's own main.
-#define main quorvaleMain
-#include "main.cpp"
-#undef main
-
+// source file, which this test links with its entry point renamed (see
+// tests/CMakeLists.txt) so that the binary keeps GoogleTest's own main.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+std::int32_t myHash(std::string s, std::int32_t M);
+std::int32_t myHash2(std::string s, std::int32_t M);
 
 namespace {
 
