@@ -189,8 +189,9 @@ template <typename Target> void readInto(Target &target) {
 } // namespace
 
 int main() {
-  // Input is read through std::cin alone and output written through stdout
-  // alone, so neither needs the other's synchronisation.
+  // Input comes only through std::cin and output goes only through the
+  // buffer above, so the two need no stdio synchronisation and no tie: every
+  // read is preceded by an explicit flush instead.
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
