@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "reference_bucket.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -83,24 +85,16 @@ bool sameBytes(const std::string &left, const std::string &right) {
   return !a && !b;
 }
 
-std::int64_t bucketOf(const std::string &key, std::int64_t M) {
-  std::int64_t sum = 0;
-  for (const char byte : key) {
-    sum += static_cast<signed char>(byte);
-  }
-  return (sum + 3) * (sum + 3) % M;
-}
-
 // Thirty keys in thirty different buckets, then the first key again, which
 // collides with itself.
-void writeWorkload(const std::string &path, std::int64_t M) {
+void writeWorkload(const std::string &path, std::int32_t M) {
   std::ofstream input(path, std::ios::binary);
   input << M << "\n";
-  std::set<std::int64_t> used;
+  std::set<std::int32_t> used;
   std::vector<std::string> keys;
   for (std::size_t length = 1; keys.size() < 30; ++length) {
     const std::string key(length, 'm');
-    if (used.insert(bucketOf(key, M)).second) {
+    if (used.insert(referenceBucket(key, M)).second) {
       keys.push_back(key);
     }
   }
@@ -125,7 +119,7 @@ int main(int argc, char **argv) {
   }
   const std::string quorvale = argv[1], yardstick = argv[2];
   const int rounds = 7, yardstickRounds = 3;
-  const std::int64_t M = 2000000;
+  const std::int32_t M = 2000000;
 
   const char *tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +

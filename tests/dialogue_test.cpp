@@ -2,6 +2,7 @@
 // and large tables are listed in full, checked against a plain model of the
 // dialogue written here.
 #include "child_process.h"
+#include "reference_bucket.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,6 @@ std::string firstDifference(const std::string &expected,
   return text.str();
 }
 
-std::int32_t bucketOf(const std::string &key, std::int32_t M) {
-  long long sum = 0;
-  for (const char byte : key) {
-    sum += static_cast<signed char>(byte);
-  }
-  return static_cast<std::int32_t>((sum + 3) * (sum + 3) % M);
-}
-
 // What the program must write for M and pairs typed one per line, keys short
 // and values in range; when the pairs run out before a collision, the last
 // key collides with itself.
@@ -61,7 +54,7 @@ std::string expectedTranscript(std::int32_t M, const Pairs &pairs) {
   int inserted = 0;
   for (std::size_t next = 0;; ++next) {
     const auto &[key, value] = pairs[std::min(next, pairs.size() - 1)];
-    const std::int32_t bucket = bucketOf(key, M);
+    const std::int32_t bucket = referenceBucket(key, M);
     out << "Enter a string key word to insert: Enter an integer value word "
            "go with "
         << key << ": \nYour key word hashed to " << bucket << "\n";

@@ -6,6 +6,7 @@
 //
 // A failure names its seed; QUORVALE_SEED=N runs that case alone.
 #include "child_process.h"
+#include "reference_bucket.h"
 
 #include <gtest/gtest.h>
 
@@ -191,14 +192,6 @@ leadingBucketCount(const std::string &input) {
   return std::make_pair(static_cast<std::int32_t>(value), at);
 }
 
-std::int32_t bucketOf(const std::string &key, std::int32_t M) {
-  std::int64_t sum = 0;
-  for (const char byte : key) {
-    sum += static_cast<signed char>(byte);
-  }
-  return static_cast<std::int32_t>((sum + 3) * (sum + 3) % M);
-}
-
 std::string loadFactor(int inserted, std::int32_t M) {
   std::ostringstream text;
   text << static_cast<double>(inserted) / static_cast<double>(M);
@@ -334,9 +327,9 @@ std::string violation(const Generated &generated, const Finished &finished) {
       return where + "bucket report missing";
     }
     const auto bucket = out.integer();
-    if (!bucket || *bucket != bucketOf(key, M) || !out.take("\n")) {
+    if (!bucket || *bucket != referenceBucket(key, M) || !out.take("\n")) {
       return where + "bucket report differs from " +
-             std::to_string(bucketOf(key, M));
+             std::to_string(referenceBucket(key, M));
     }
     const auto bucketId = static_cast<std::int32_t>(*bucket);
 
