@@ -132,8 +132,7 @@ int main(int argc, char **argv) {
                     theirs = dir + "/yardstick.out";
   writeWorkload(input, M);
 
-  std::printf("workload: M = %lld, 30 keys in 30 buckets, then a collision\n",
-              static_cast<long long>(M));
+  std::printf("workload: M = %d, 30 keys in 30 buckets, then a collision\n", M);
   runOnce(quorvale, "", input, ours);
   runOnce(yardstick, "", input, theirs);
   if (!sameBytes(ours, theirs)) {
@@ -175,9 +174,8 @@ int main(int argc, char **argv) {
   std::printf("yardstick / quorvale: %.1f of medians (target at least 20): "
               "%s\n",
               speedup, verdict(speedup >= 20));
-  std::printf("peak memory at M = %lld: %.1f MiB (target at most 16): %s\n",
-              static_cast<long long>(M), static_cast<double>(peak) / 1024.0,
-              verdict(peak <= 16L * 1024));
+  std::printf("peak memory at M = %d: %.1f MiB (target at most 16): %s\n", M,
+              static_cast<double>(peak) / 1024.0, verdict(peak <= 16L * 1024));
 
   // At the largest bucket count one listing is about 32 GB: one insertion,
   // then the same key again.
