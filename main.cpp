@@ -1,6 +1,10 @@
 // Quorvale: key words go into a hash table that has no collision handling;
 // the first key whose bucket is taken ends the run.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -33,6 +38,12 @@ std::int32_t myHash2(std::string s, std::int32_t M) {
   return static_cast<std::int32_t>(root * root % M);
 }
 
+// The output buffer and the free-bucket writer have external linkage: the
+// tests link this file and drive the listing's writer directly, since bucket
+// numbers near the top of the range cannot be reached through whole runs.
+void flushOutput();
+void putFreeBuckets(std::int64_t first, std::int64_t end);
+
 namespace {
 
 // All output goes through this buffer, so a listing of millions of buckets
@@ -40,6 +51,7 @@ namespace {
 constexpr std::size_t outCapacity = std::size_t{1} << 20;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
+bool lineOpen = false; // the last byte put was not a newline
 
 [[noreturn]] void failOutput() {
   const int cause = errno;
@@ -54,15 +66,10 @@ void writeThrough(const char *bytes, std::size_t count) {
   }
 }
 
-void flushOutput() {
-  writeThrough(outBuffer, outUsed);
-  outUsed = 0;
-  if (std::fflush(stdout) != 0) {
-    failOutput();
-  }
-}
-
 void put(std::string_view text) {
+  if (!text.empty()) {
+    lineOpen = text.back() != '\n';
+  }
   if (text.size() > outCapacity - outUsed) {
     writeThrough(outBuffer, outUsed);
     outUsed = 0;
@@ -73,6 +80,50 @@ void put(std::string_view text) {
   }
   std::memcpy(outBuffer + outUsed, text.data(), text.size());
   outUsed += text.size();
+}
+
+// A run that stops early ends the line its prompt left open, so that the
+// shell's next prompt starts on a line of its own.
+void endLine() {
+  if (lineOpen) {
+    put("\n");
+  }
+  flushOutput();
+}
+
+// Failures of the process itself, as opposed to anything typed, end the run
+// with status 1 and one line on standard error.
+[[noreturn]] void failInput(int cause) {
+  endLine();
+  std::fprintf(stderr, "quorvale: cannot read standard input: %s\n",
+               std::strerror(cause));
+  std::exit(1);
+}
+
+// Called by operator new instead of throwing: an allocation that fails while
+// a key is read must not leave the key cut short and then hashed.
+void outOfMemory() {
+  endLine();
+  std::fputs("quorvale: out of memory\n", stderr);
+  std::_Exit(1);
+}
+
+// A large listing runs faster through a pipe that holds more than the usual
+// 64 KiB; where the size cannot be changed, the default pipe still works.
+void widenOutputPipe() {
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
+    return;
+  }
+  long size = static_cast<long>(outCapacity);
+  if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    long most = 0;
+    if (std::fscanf(limit, "%ld", &most) == 1 && most > 0 && most < size) {
+      size = most;
+    }
+    std::fclose(limit);
+  }
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size));
 }
 
 void putInt(std::int64_t number) {
@@ -97,12 +148,19 @@ void putFreeBucket(std::int64_t bucket) {
   put(freeEnd);
 }
 
+constexpr std::size_t decimalDigits(std::int64_t number) {
+  return number < 10 ? 1 : 1 + decimalDigits(number / 10);
+}
+
 // Free buckets make up nearly all of a large table's listing. Among a
 // thousand consecutive bucket numbers only the last three digits differ, so
 // free runs are written a thousand entries at a time from a template whose
 // leading digits are patched where they changed since its last use.
 constexpr std::int64_t blockEntries = 1000;
-constexpr std::size_t maxLeadingDigits = 7; // bucket numbers stay below 2^31
+constexpr std::int64_t largestBucket = INT32_MAX - 1;
+constexpr std::size_t maxLeadingDigits = 7;
+static_assert(maxLeadingDigits >= decimalDigits(largestBucket / blockEntries),
+              "the template must hold the leading digits of every bucket");
 constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
 char blockText[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
 char blockLeading[maxLeadingDigits];
@@ -110,12 +168,16 @@ std::size_t blockLeadingLength = 0; // 0 until the template is first built
 
 // Writes the free buckets from `base` to `base` + 999; `base` is a multiple
 // of 1000, at least 1000, so all of them have the same number of digits.
-void putFreeBlock(std::int64_t base) {
+// False, with nothing written, when the leading digits do not fit the
+// template.
+bool putFreeBlock(std::int64_t base) {
   char leading[maxLeadingDigits];
-  const std::size_t length = static_cast<std::size_t>(
-      std::to_chars(leading, leading + maxLeadingDigits, base / blockEntries)
-          .ptr -
-      leading);
+  const auto converted =
+      std::to_chars(leading, leading + maxLeadingDigits, base / blockEntries);
+  if (converted.ec != std::errc{}) {
+    return false;
+  }
+  const auto length = static_cast<std::size_t>(converted.ptr - leading);
   const std::size_t width = length + entryWidthBeyondLeading;
   if (length != blockLeadingLength) {
     for (std::int64_t j = 0; j < blockEntries; ++j) {
@@ -142,19 +204,7 @@ void putFreeBlock(std::int64_t base) {
   blockLeadingLength = length;
   put(std::string_view(blockText,
                        static_cast<std::size_t>(blockEntries) * width));
-}
-
-void putFreeBuckets(std::int64_t first, std::int64_t end) {
-  for (; first < end && (first < blockEntries || first % blockEntries != 0);
-       ++first) {
-    putFreeBucket(first);
-  }
-  for (; end - first >= blockEntries; first += blockEntries) {
-    putFreeBlock(first);
-  }
-  for (; first < end; ++first) {
-    putFreeBucket(first);
-  }
+  return true;
 }
 
 // The table holds only occupied buckets; every other bucket is listed free.
@@ -162,7 +212,6 @@ void writeListing(const std::map<std::int32_t, std::string> &keys,
                   const std::map<std::int32_t, std::int32_t> &values,
                   std::int32_t M) {
   std::int64_t nextBucket = 0;
-  auto value = values.begin();
   for (const auto &[bucket, key] : keys) {
     putFreeBuckets(nextBucket, bucket);
     put("B");
@@ -170,9 +219,8 @@ void writeListing(const std::map<std::int32_t, std::string> &keys,
     put("(");
     put(key);
     put(":");
-    putInt(value->second);
+    putInt(values.at(bucket));
     put("), ");
-    ++value;
     nextBucket = std::int64_t{bucket} + 1;
   }
   putFreeBuckets(nextBucket, M);
@@ -181,28 +229,61 @@ void writeListing(const std::map<std::int32_t, std::string> &keys,
 }
 
 // A prompt must be on the screen before the program waits for its answer.
+// The stream sets badbit only when reading itself failed; the end of input
+// and text that is no number set failbit alone, and the dialogue goes on.
 template <typename Target> void readInto(Target &target) {
   flushOutput();
+  errno = 0;
   std::cin >> target;
+  if (std::cin.bad()) {
+    failInput(errno != 0 ? errno : EIO);
+  }
 }
 
 } // namespace
 
+void flushOutput() {
+  writeThrough(outBuffer, outUsed);
+  outUsed = 0;
+  if (std::fflush(stdout) != 0) {
+    failOutput();
+  }
+}
+
+void putFreeBuckets(std::int64_t first, std::int64_t end) {
+  for (; first < end && (first < blockEntries || first % blockEntries != 0);
+       ++first) {
+    putFreeBucket(first);
+  }
+  for (; end - first >= blockEntries; first += blockEntries) {
+    if (!putFreeBlock(first)) {
+      for (std::int64_t bucket = first; bucket < first + blockEntries;
+           ++bucket) {
+        putFreeBucket(bucket);
+      }
+    }
+  }
+  for (; first < end; ++first) {
+    putFreeBucket(first);
+  }
+}
+
 int main() {
+  std::set_new_handler(outOfMemory);
   // Input comes only through std::cin and output goes only through the
   // buffer above, so the two need no stdio synchronisation and no tie: every
   // read is preceded by an explicit flush instead.
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  widenOutputPipe();
 
   put("Quorvale\n");
   put("Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ");
   std::int32_t M = 0;
   readInto(M);
   if (!std::cin || M < 1) {
-    put("\n");
-    flushOutput();
+    endLine();
     std::fputs("quorvale: the number of buckets must be a whole number from 1 "
                "to 2147483647\n",
                stderr);
@@ -226,8 +307,7 @@ int main() {
     readInto(myWord);
     if (myWord.empty()) {
       // Input ended before any key: there is nothing to hash or report.
-      put("\n");
-      flushOutput();
+      endLine();
       return 0;
     }
     put("Enter an integer value word go with ");
@@ -252,7 +332,7 @@ int main() {
   put("\nAbort - ");
   put(myWord);
   put(" collides with ");
-  put(keys[bucketId]);
+  put(keys.at(bucketId));
   put("\n");
   flushOutput();
   put("Table load factor = ");

@@ -1,15 +1,30 @@
 #!/bin/sh
-# Usage: run-transcript.sh PROGRAM CASE
+# Usage: run-transcript.sh PROGRAM CASE [FAIL_READ_LIBRARY]
 # Feeds CASE.in to PROGRAM and compares, byte for byte, its standard output with
 # CASE.out, its standard error with CASE.err (empty when there is no such file)
 # and its exit status with CASE.status (0 when there is no such file).
+# Where CASE.fail-read exists, FAIL_READ_LIBRARY (built from fail-read.cpp) is
+# preloaded to make the read it names fail; without the library such a case
+# is skipped with status 77.
 set -u
 program=$1
 case=$2
+fail_read_library=${3-}
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 
-"$program" <"$case.in" >"$work/out" 2>"$work/err"
+if [ -f "$case.fail-read" ]; then
+  if [ -z "$fail_read_library" ]; then
+    echo "skipped: needs the fail-read library"
+    exit 77
+  fi
+  # AddressSanitizer wants its runtime first; the library only wraps read().
+  LD_PRELOAD=$fail_read_library QUORVALE_FAIL_READ=$(cat "$case.fail-read") \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    "$program" <"$case.in" >"$work/out" 2>"$work/err"
+else
+  "$program" <"$case.in" >"$work/out" 2>"$work/err"
+fi
 status=$?
 
 expected_status=0
