@@ -61,6 +61,68 @@ Measured runOnce(const std::string &program, const std::string &argument,
   return {elapsed.count(), usage.ru_maxrss};
 }
 
+// Runs `program` with an optional argument and standard input from
+// `inputPath`, its standard output through a pipe into cat, which writes to
+// /dev/null: the way a large listing is usually looked at. Times both
+// processes together.
+double runPiped(const std::string &program, const std::string &argument,
+                const std::string &inputPath) {
+  const auto start = std::chrono::steady_clock::now();
+  int link[2];
+  if (pipe(link) != 0) {
+    std::perror("benchmark: pipe");
+    std::exit(1);
+  }
+  const pid_t reader = fork();
+  if (reader == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    if (out < 0) {
+      _exit(126);
+    }
+    dup2(link[0], 0);
+    dup2(out, 1);
+    close(link[0]);
+    close(link[1]);
+    execlp("cat", "cat", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int in = open(inputPath.c_str(), O_RDONLY);
+    if (in < 0) {
+      _exit(126);
+    }
+    dup2(in, 0);
+    dup2(link[1], 1);
+    close(link[0]);
+    close(link[1]);
+    if (argument.empty()) {
+      execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+    } else {
+      execlp(program.c_str(), program.c_str(), argument.c_str(),
+             static_cast<char *>(nullptr));
+    }
+    _exit(127);
+  }
+  close(link[0]);
+  close(link[1]);
+  if (reader < 0 || writer < 0) {
+    std::perror("benchmark: fork");
+    std::exit(1);
+  }
+  for (const pid_t child : {writer, reader}) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "benchmark: %s | cat failed\n", program.c_str());
+      std::exit(1);
+    }
+  }
+  const std::chrono::duration<double> elapsed =
+      std::chrono::steady_clock::now() - start;
+  return elapsed.count();
+}
+
 double median(std::vector<double> figures) {
   std::sort(figures.begin(), figures.end());
   return figures[figures.size() / 2];
@@ -108,7 +170,12 @@ void writeText(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-const char *verdict(bool met) { return met ? "meets target" : "MISSES target"; }
+bool allMet = true;
+
+const char *verdict(bool met) {
+  allMet = allMet && met;
+  return met ? "meets target" : "MISSES target";
+}
 
 } // namespace
 
@@ -143,13 +210,16 @@ int main(int argc, char **argv) {
   std::printf("output: %lld bytes, identical to the yardstick's\n",
               static_cast<long long>(sized.tellg()));
 
-  std::vector<double> quorvaleTimes, catTimes, yardstickTimes;
+  std::vector<double> quorvaleTimes, catTimes, yardstickTimes,
+      quorvalePipedTimes, catPipedTimes;
   long peak = 0;
   for (int round = 0; round < rounds; ++round) {
     const Measured run = runOnce(quorvale, "", input, "/dev/null");
     quorvaleTimes.push_back(run.seconds);
     peak = std::max(peak, run.peakKilobytes);
     catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
+    quorvalePipedTimes.push_back(runPiped(quorvale, "", input));
+    catPipedTimes.push_back(runPiped("cat", ours, "/dev/null"));
     if (round < yardstickRounds) {
       yardstickTimes.push_back(
           runOnce(yardstick, "", input, "/dev/null").seconds);
@@ -161,6 +231,7 @@ int main(int argc, char **argv) {
   const double catRatio = median(quorvaleTimes) / median(catTimes);
   const double catRatioMin = minimum(quorvaleTimes) / minimum(catTimes);
   const double speedup = median(yardstickTimes) / median(quorvaleTimes);
+  const double pipedRatio = median(quorvalePipedTimes) / median(catPipedTimes);
   std::printf("quorvale  median %.3f s, min %.3f s (%d runs)\n",
               median(quorvaleTimes), minimum(quorvaleTimes), rounds);
   std::printf("cat       median %.3f s, min %.3f s (%d runs)\n",
@@ -171,6 +242,12 @@ int main(int argc, char **argv) {
               "(target at most 2.5): %s\n",
               catRatio, catRatioMin,
               verdict(std::min(catRatio, catRatioMin) <= 2.5));
+  std::printf("quorvale | cat  median %.3f s; cat FILE | cat  median %.3f s "
+              "(%d runs each)\n",
+              median(quorvalePipedTimes), median(catPipedTimes), rounds);
+  std::printf("through a pipe, quorvale / cat: %.2f of medians (target at "
+              "most 1): %s\n",
+              pipedRatio, verdict(pipedRatio <= 1));
   std::printf("yardstick / quorvale: %.1f of medians (target at least 20): "
               "%s\n",
               speedup, verdict(speedup >= 20));
@@ -202,5 +279,9 @@ int main(int argc, char **argv) {
   std::remove(largest.c_str());
   std::remove(startOnly.c_str());
   rmdir(dir.c_str());
+  if (!allMet) {
+    std::printf("benchmark: a target was missed\n");
+    return 1;
+  }
   return 0;
 }

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,32 +30,62 @@ struct Finished {
   bool timedOut = false;
 };
 
+inline void closeAll(std::initializer_list<int> fds) {
+  for (const int fd : fds) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+// The program's standard input may close before all of it is written (the
+// program ended early). That must fail the write with EPIPE, not kill the
+// test with SIGPIPE: the signal is blocked around the write, and one raised
+// by it is taken before the mask is restored. The rest of the test process,
+// and every child it starts, keeps SIGPIPE as it was.
+inline ssize_t writeToChild(int fd, const char *bytes, std::size_t count) {
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  const ssize_t written = write(fd, bytes, count);
+  if (written < 0 && errno == EPIPE) {
+    const timespec noWait{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written;
+}
+
+// A Child with pid -1 when the pipes or the process could not be made.
 inline Child startChild(const char *program) {
-  // A child that exits early must not take the test down with SIGPIPE.
-  signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
     return {};
   }
   const pid_t pid = fork();
+  if (pid < 0) {
+    closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
+    return {};
+  }
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-      close(fd);
-    }
+    closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
     execl(program, program, static_cast<char *>(nullptr));
     _exit(127);
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  closeAll({in[0], out[1], err[1]});
   return {pid, in[1], out[0], err[0]};
 }
 
 inline int waitForExit(pid_t pid) {
   int raw = 0;
+  if (pid <= 0) {
+    return -1;
+  }
   if (waitpid(pid, &raw, 0) != pid) {
     return -1;
   }
@@ -103,6 +136,9 @@ inline bool readUntil(const Child &child, std::string &seen,
 inline Finished finishChild(Child child, std::string_view input,
                             double seconds) {
   Finished finished;
+  if (child.pid <= 0) {
+    return finished;
+  }
   const Deadline deadline = deadlineIn(seconds);
   fcntl(child.input, F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
@@ -121,8 +157,8 @@ inline Finished finishChild(Child child, std::string_view input,
       break;
     }
     if (fds[0].revents != 0) {
-      const ssize_t put =
-          write(child.input, input.data() + written, input.size() - written);
+      const ssize_t put = writeToChild(child.input, input.data() + written,
+                                       input.size() - written);
       if (put > 0) {
         written += static_cast<std::size_t>(put);
       }

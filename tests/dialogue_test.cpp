@@ -127,7 +127,7 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
         << "\" while waiting; it showed:\n"
         << seen;
     const std::string line = answer;
-    ASSERT_EQ(write(child.input, line.data(), line.size()),
+    ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),
               static_cast<ssize_t>(line.size()));
   }
   const Finished rest = finishChild(child, "", 10);
@@ -147,6 +147,9 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
       {100000, randomPairs(1, 40)},
       {123457, randomPairs(2, 40)},
       {2001, randomPairs(3, 40)},
+      // Past a million buckets, so that the listing's template takes a
+      // fourth leading digit.
+      {1000003, randomPairs(4, 3)},
   };
   for (const Case &c : cases) {
     const Finished finished =
@@ -157,6 +160,20 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
     EXPECT_EQ(finished.status, 0) << "M = " << c.M;
     EXPECT_EQ(finished.errors, "") << "M = " << c.M;
   }
+}
+
+// Keys longer than the program's 1 MiB output buffer go around it: in the
+// value prompt, the listing and the collision report.
+TEST(DialogueTest, WritesKeysLongerThanTheOutputBuffer) {
+  const std::string longKey(std::size_t{2} << 20, 'k');
+  const Pairs pairs = {{"a", 1}, {longKey, 2}, {longKey + "k", 3}};
+  const Finished finished =
+      runProgram(QUORVALE_PROGRAM, inputFor(10, pairs), 60);
+  const std::string expected = expectedTranscript(10, pairs);
+  EXPECT_TRUE(finished.output == expected)
+      << firstDifference(expected, finished.output);
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.errors, "");
 }
 
 TEST(DialogueTest, WritesLoadFactorInShortestForm) {

@@ -53,6 +53,12 @@ TEST(HashTest, MapsKeysToBuckets) {
       {repeated('\x7F', 20000000), 1000003, 18515, 992383},
       {repeated('\x80', 20000000), 7, 4, -5},
       {repeated('\x80', 20000000), 2147483647, 1650401527, -412516353},
+      // (sum + 3) squared passes 2^63 as well; the expected buckets come
+      // from big-integer arithmetic outside the program.
+      {repeated('\x7F', 30000000), 1000003, 575939, 988573},
+      {repeated('\x7F', 30000000), 2147483647, 1032012587, 1662516353},
+      {repeated('\x80', 30000000), 1000003, 779133, -988483},
+      {repeated('\x80', 30000000), 2147483647, 1274759719, -1692516353},
   };
   for (const HashCase &c : cases) {
     const std::string shown = c.key.size() > 20
