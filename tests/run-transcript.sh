@@ -18,9 +18,10 @@ if [ -f "$case.fail-read" ]; then
     echo "skipped: needs the fail-read library"
     exit 77
   fi
-  # AddressSanitizer wants its runtime first; the library only wraps read().
-  LD_PRELOAD=$fail_read_library QUORVALE_FAIL_READ=$(cat "$case.fail-read") \
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+  # A program built with AddressSanitizer needs its runtime loaded first.
+  sanitizer_runtime=$(ldd "$program" 2>/dev/null | awk '/libasan/ { print $3 }')
+  LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }$fail_read_library" \
+    QUORVALE_FAIL_READ=$(cat "$case.fail-read") \
     "$program" <"$case.in" >"$work/out" 2>"$work/err"
 else
   "$program" <"$case.in" >"$work/out" 2>"$work/err"
