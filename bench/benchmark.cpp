@@ -26,6 +26,18 @@ struct Measured {
   long peakKilobytes = 0;
 };
 
+// In a child: becomes `program`, with `argument` unless it is empty.
+[[noreturn]] void execWithArgument(const std::string &program,
+                                   const std::string &argument) {
+  if (argument.empty()) {
+    execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+  } else {
+    execlp(program.c_str(), program.c_str(), argument.c_str(),
+           static_cast<char *>(nullptr));
+  }
+  _exit(127);
+}
+
 // Runs `program` with an optional argument, standard input from `inputPath`
 // and standard output to `outputPath`.
 Measured runOnce(const std::string &program, const std::string &argument,
@@ -41,13 +53,7 @@ Measured runOnce(const std::string &program, const std::string &argument,
     }
     dup2(in, 0);
     dup2(out, 1);
-    if (argument.empty()) {
-      execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-    } else {
-      execlp(program.c_str(), program.c_str(), argument.c_str(),
-             static_cast<char *>(nullptr));
-    }
-    _exit(127);
+    execWithArgument(program, argument);
   }
   int status = 0;
   rusage usage{};
@@ -96,13 +102,7 @@ double runPiped(const std::string &program, const std::string &argument,
     dup2(link[1], 1);
     close(link[0]);
     close(link[1]);
-    if (argument.empty()) {
-      execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-    } else {
-      execlp(program.c_str(), program.c_str(), argument.c_str(),
-             static_cast<char *>(nullptr));
-    }
-    _exit(127);
+    execWithArgument(program, argument);
   }
   close(link[0]);
   close(link[1]);

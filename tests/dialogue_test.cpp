@@ -2,6 +2,7 @@
 // and large tables are listed in full, checked against a plain model of the
 // dialogue written here.
 #include "child_process.h"
+#include "first_difference.h"
 #include "reference_bucket.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,6 @@ std::string readFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
-  return text.str();
-}
-
-// Where two long outputs part, with a little context, instead of both.
-std::string firstDifference(const std::string &expected,
-                            const std::string &actual) {
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() &&
-         expected[at] == actual[at]) {
-    ++at;
-  }
-  const std::size_t from = at < 40 ? 0 : at - 40;
-  std::ostringstream text;
-  text << "outputs part at byte " << at << " of " << expected.size()
-       << " expected / " << actual.size() << " actual\nexpected: ..."
-       << expected.substr(from, 80) << "\nactual:   ..."
-       << actual.substr(from, 80);
   return text.str();
 }
 

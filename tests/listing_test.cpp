@@ -2,6 +2,8 @@
 // in the number of digits up to the largest bucket number. Whole runs cannot
 // reach bucket numbers near 2^31 in a test's time; this binary links the
 // program's source with its entry point renamed, as hash_test does.
+#include "first_difference.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -53,19 +55,6 @@ std::string writtenFreeBuckets(
   }
   std::fclose(capture);
   return text;
-}
-
-std::string firstDifference(const std::string &expected,
-                            const std::string &actual) {
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() &&
-         expected[at] == actual[at]) {
-    ++at;
-  }
-  const std::size_t from = at < 40 ? 0 : at - 40;
-  return "part at byte " + std::to_string(at) + "\nexpected: ..." +
-         expected.substr(from, 80) + "\nactual:   ..." +
-         actual.substr(from, 80);
 }
 
 TEST(ListingTest, WritesFreeBucketsAcrossEveryDigitBoundary) {
