@@ -1,9 +1,9 @@
 // The program as a whole, driven over pipes: prompts appear before each read,
-// and large tables are listed in full, checked against a plain model of the
-// dialogue written here.
+// and large tables and long keys are listed in full, checked against the
+// plain model of the dialogue in dialogue_model.h.
 #include "child_process.h"
+#include "dialogue_model.h"
 #include "first_difference.h"
-#include "reference_bucket.h"
 
 #include <gtest/gtest.h>
 
@@ -23,45 +23,6 @@ std::string readFile(const std::string &path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-// What the program must write for M and pairs typed one per line, keys short
-// and values in range; when the pairs run out before a collision, the last
-// key collides with itself.
-std::string expectedTranscript(std::int32_t M, const Pairs &pairs) {
-  std::ostringstream out;
-  out << "Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, "
-         "ex:10): Your hash function will create values from zero to "
-      << M - 1 << "\n";
-  std::vector<std::string> keys(static_cast<std::size_t>(M));
-  std::vector<std::int32_t> values(static_cast<std::size_t>(M), -1);
-  int inserted = 0;
-  for (std::size_t next = 0;; ++next) {
-    const auto &[key, value] = pairs[std::min(next, pairs.size() - 1)];
-    const std::int32_t bucket = referenceBucket(key, M);
-    out << "Enter a string key word to insert: Enter an integer value word "
-           "go with "
-        << key << ": \nYour key word hashed to " << bucket << "\n";
-    std::string &stored = keys[static_cast<std::size_t>(bucket)];
-    if (!stored.empty()) {
-      out << "\nAbort - " << key << " collides with " << stored
-          << "\nTable load factor = "
-          << static_cast<double>(inserted) / static_cast<double>(M) << "\n";
-      return out.str();
-    }
-    stored = key;
-    values[static_cast<std::size_t>(bucket)] = value;
-    ++inserted;
-    for (std::int32_t i = 0; i < M; ++i) {
-      out << "B" << i << "(";
-      if (!keys[static_cast<std::size_t>(i)].empty()) {
-        out << keys[static_cast<std::size_t>(i)] << ":"
-            << values[static_cast<std::size_t>(i)];
-      }
-      out << "), ";
-    }
-    out << "\n";
-  }
 }
 
 std::string inputFor(std::int32_t M, const Pairs &pairs) {
@@ -138,7 +99,7 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
   for (const Case &c : cases) {
     const Finished finished =
         runProgram(QUORVALE_PROGRAM, inputFor(c.M, c.pairs), 60);
-    const std::string expected = expectedTranscript(c.M, c.pairs);
+    const std::string expected = modelDialogue(inputFor(c.M, c.pairs)).output;
     EXPECT_TRUE(finished.output == expected)
         << "M = " << c.M << ": " << firstDifference(expected, finished.output);
     EXPECT_EQ(finished.status, 0) << "M = " << c.M;
@@ -153,7 +114,7 @@ TEST(DialogueTest, WritesKeysLongerThanTheOutputBuffer) {
   const Pairs pairs = {{"a", 1}, {longKey, 2}, {longKey + "k", 3}};
   const Finished finished =
       runProgram(QUORVALE_PROGRAM, inputFor(10, pairs), 60);
-  const std::string expected = expectedTranscript(10, pairs);
+  const std::string expected = modelDialogue(inputFor(10, pairs)).output;
   EXPECT_TRUE(finished.output == expected)
       << firstDifference(expected, finished.output);
   EXPECT_EQ(finished.status, 0);

@@ -1,0 +1,70 @@
+// A plain model of the whole dialogue, for checking the program byte for
+// byte: it reads its input with the same >> rules, keeps a dense table and
+// formats every number with iostreams, with none of the program's buffering
+// or templates.
+#pragma once
+
+#include "reference_bucket.h"
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+struct ModelRun {
+  std::string output;
+  std::string errors;
+  int status = 0;
+};
+
+inline ModelRun modelDialogue(const std::string &input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  out << "Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, "
+         "ex:10): ";
+  std::int32_t M = 0;
+  in >> M;
+  if (!in || M < 1) {
+    out << "\n";
+    return {out.str(),
+            "quorvale: the number of buckets must be a whole number from 1 "
+            "to 2147483647\n",
+            1};
+  }
+  out << "Your hash function will create values from zero to " << M - 1 << "\n";
+  std::map<std::int32_t, std::pair<std::string, std::int32_t>> stored;
+  std::string myWord;
+  std::int32_t myValue = 0;
+  int inserted = 0;
+  for (;;) {
+    out << "Enter a string key word to insert: ";
+    in >> myWord;
+    if (myWord.empty()) {
+      out << "\n";
+      return {out.str(), "", 0};
+    }
+    out << "Enter an integer value word go with " << myWord << ": ";
+    in >> myValue;
+    const std::int32_t bucket = referenceBucket(myWord, M);
+    out << "\nYour key word hashed to " << bucket << "\n";
+    const auto taken = stored.find(bucket);
+    if (taken != stored.end()) {
+      out << "\nAbort - " << myWord << " collides with " << taken->second.first
+          << "\nTable load factor = "
+          << static_cast<double>(inserted) / static_cast<double>(M) << "\n";
+      return {out.str(), "", 0};
+    }
+    stored[bucket] = {myWord, myValue};
+    ++inserted;
+    for (std::int32_t i = 0; i < M; ++i) {
+      out << "B" << i << "(";
+      const auto entry = stored.find(i);
+      if (entry != stored.end()) {
+        out << entry->second.first << ":" << entry->second.second;
+      }
+      out << "), ";
+    }
+    out << "\n";
+  }
+}
