@@ -51,7 +51,6 @@ namespace {
 constexpr std::size_t outCapacity = std::size_t{1} << 20;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
-bool lineOpen = false; // the last byte put was not a newline
 
 [[noreturn]] void failOutput() {
   const int cause = errno;
@@ -67,9 +66,6 @@ void writeThrough(const char *bytes, std::size_t count) {
 }
 
 void put(std::string_view text) {
-  if (!text.empty()) {
-    lineOpen = text.back() != '\n';
-  }
   if (text.size() > outCapacity - outUsed) {
     writeThrough(outBuffer, outUsed);
     outUsed = 0;
@@ -82,28 +78,30 @@ void put(std::string_view text) {
   outUsed += text.size();
 }
 
-// A run that stops early ends the line its prompt left open, so that the
-// shell's next prompt starts on a line of its own.
-void endLine() {
-  if (lineOpen) {
-    put("\n");
-  }
+// Every read follows a prompt, which leaves its line open: a run that stops
+// at a read ends that line, so that the shell's next prompt starts on a line
+// of its own.
+void endPromptLine() {
+  put("\n");
   flushOutput();
 }
 
 // Failures of the process itself, as opposed to anything typed, end the run
 // with status 1 and one line on standard error.
 [[noreturn]] void failInput(int cause) {
-  endLine();
+  endPromptLine();
   std::fprintf(stderr, "quorvale: cannot read standard input: %s\n",
                std::strerror(cause));
   std::exit(1);
 }
 
 // Called by operator new instead of throwing: an allocation that fails while
-// a key is read must not leave the key cut short and then hashed.
+// a key is read must not leave the key cut short and then hashed. Memory runs
+// out while a long key grows at a read, or at the hash's copy of it just
+// after the value is read: both with a prompt's line open. Storing the pair
+// needs no more than that copy, which is freed by then.
 void outOfMemory() {
-  endLine();
+  endPromptLine();
   std::fputs("quorvale: out of memory\n", stderr);
   std::_Exit(1);
 }
@@ -283,7 +281,7 @@ int main() {
   std::int32_t M = 0;
   readInto(M);
   if (!std::cin || M < 1) {
-    endLine();
+    endPromptLine();
     std::fputs("quorvale: the number of buckets must be a whole number from 1 "
                "to 2147483647\n",
                stderr);
@@ -307,7 +305,7 @@ int main() {
     readInto(myWord);
     if (myWord.empty()) {
       // Input ended before any key: there is nothing to hash or report.
-      endLine();
+      endPromptLine();
       return 0;
     }
     put("Enter an integer value word go with ");

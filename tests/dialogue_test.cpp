@@ -121,6 +121,17 @@ TEST(DialogueTest, WritesKeysLongerThanTheOutputBuffer) {
   EXPECT_EQ(finished.errors, "");
 }
 
+// The program stops reading at a bad bucket count, so most of a long input
+// meets a closed pipe: the run must still end in order, and the test with it.
+TEST(DialogueTest, EndsAtABadBucketCountWhateverFollows) {
+  const std::string input = "0\n" + std::string(std::size_t{4} << 20, 'x');
+  const Finished finished = runProgram(QUORVALE_PROGRAM, input, 60);
+  const ModelRun expected = modelDialogue(input);
+  EXPECT_EQ(finished.output, expected.output);
+  EXPECT_EQ(finished.errors, expected.errors);
+  EXPECT_EQ(finished.status, 1);
+}
+
 TEST(DialogueTest, WritesLoadFactorInShortestForm) {
   const Finished finished =
       runProgram(QUORVALE_PROGRAM, "20000\ncat 1\nact 2\n", 60);

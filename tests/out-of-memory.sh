@@ -25,6 +25,11 @@ long_key() {
     head -c 300 "$work/err"
     failed=1
   fi
+  if [ "$(tail -c 36 "$work/out")" != "Enter a string key word to insert: " ] ||
+    [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" != '\n' ]; then
+    echo "$what: the output must end with the key prompt and a newline"
+    failed=1
+  fi
   if grep -q 'hashed to' "$work/out"; then
     echo "$what: a key was hashed:"
     grep -a 'hashed to' "$work/out" | head -c 300
