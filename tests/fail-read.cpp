@@ -18,11 +18,11 @@ struct Injection {
 };
 
 Injection chosenInjection() {
-  const char *spec = std::getenv("QUORVALE_FAIL_READ");
+  const char *request = std::getenv("QUORVALE_FAIL_READ");
   long readNumber = 0;
   char name[16] = {};
-  if (spec == nullptr ||
-      std::sscanf(spec, "%ld %15s", &readNumber, name) != 2) {
+  if (request == nullptr ||
+      std::sscanf(request, "%ld %15s", &readNumber, name) != 2) {
     return {};
   }
   const struct {
