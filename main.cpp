@@ -52,12 +52,15 @@ constexpr std::size_t outCapacity = std::size_t{1} << 20;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
 
-[[noreturn]] void failOutput() {
-  const int cause = errno;
-  std::fprintf(stderr, "quorvale: cannot write standard output: %s\n",
+// Failures of the process itself, as opposed to anything typed, end the run
+// with status 1 and one line on standard error.
+[[noreturn]] void failStream(const char *action, int cause) {
+  std::fprintf(stderr, "quorvale: cannot %s: %s\n", action,
                std::strerror(cause));
   std::exit(1);
 }
+
+[[noreturn]] void failOutput() { failStream("write standard output", errno); }
 
 void writeThrough(const char *bytes, std::size_t count) {
   if (count != 0 && std::fwrite(bytes, 1, count, stdout) != count) {
@@ -86,13 +89,9 @@ void endPromptLine() {
   flushOutput();
 }
 
-// Failures of the process itself, as opposed to anything typed, end the run
-// with status 1 and one line on standard error.
 [[noreturn]] void failInput(int cause) {
   endPromptLine();
-  std::fprintf(stderr, "quorvale: cannot read standard input: %s\n",
-               std::strerror(cause));
-  std::exit(1);
+  failStream("read standard input", cause);
 }
 
 // Called by operator new instead of throwing: an allocation that fails while
