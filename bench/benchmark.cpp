@@ -26,9 +26,16 @@ struct Measured {
   long peakKilobytes = 0;
 };
 
-// In a child: becomes `program`, with `argument` unless it is empty.
-[[noreturn]] void execWithArgument(const std::string &program,
-                                   const std::string &argument) {
+// In a child: becomes `program`, with `argument` unless it is empty, reading
+// descriptor `in` and writing descriptor `out` (126 if either could not be
+// opened).
+[[noreturn]] void execRedirected(const std::string &program,
+                                 const std::string &argument, int in, int out) {
+  if (in < 0 || out < 0) {
+    _exit(126);
+  }
+  dup2(in, 0);
+  dup2(out, 1);
   if (argument.empty()) {
     execlp(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
   } else {
@@ -45,15 +52,9 @@ Measured runOnce(const std::string &program, const std::string &argument,
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
-    const int out =
-        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) {
-      _exit(126);
-    }
-    dup2(in, 0);
-    dup2(out, 1);
-    execWithArgument(program, argument);
+    execRedirected(
+        program, argument, open(inputPath.c_str(), O_RDONLY),
+        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
   }
   int status = 0;
   rusage usage{};
@@ -74,35 +75,21 @@ Measured runOnce(const std::string &program, const std::string &argument,
 double runPiped(const std::string &program, const std::string &argument,
                 const std::string &inputPath) {
   const auto start = std::chrono::steady_clock::now();
+  // Close-on-exec, so that only the ends dup2 puts on 0 and 1 stay open in
+  // the two programs, and cat sees the end of its input.
   int link[2];
-  if (pipe(link) != 0) {
+  if (pipe2(link, O_CLOEXEC) != 0) {
     std::perror("benchmark: pipe");
     std::exit(1);
   }
   const pid_t reader = fork();
   if (reader == 0) {
-    const int out = open("/dev/null", O_WRONLY);
-    if (out < 0) {
-      _exit(126);
-    }
-    dup2(link[0], 0);
-    dup2(out, 1);
-    close(link[0]);
-    close(link[1]);
-    execlp("cat", "cat", static_cast<char *>(nullptr));
-    _exit(127);
+    execRedirected("cat", "", link[0], open("/dev/null", O_WRONLY));
   }
   const pid_t writer = fork();
   if (writer == 0) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
-    if (in < 0) {
-      _exit(126);
-    }
-    dup2(in, 0);
-    dup2(link[1], 1);
-    close(link[0]);
-    close(link[1]);
-    execWithArgument(program, argument);
+    execRedirected(program, argument, open(inputPath.c_str(), O_RDONLY),
+                   link[1]);
   }
   close(link[0]);
   close(link[1]);

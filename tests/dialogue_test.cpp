@@ -97,9 +97,9 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
       {1000003, randomPairs(4, 3)},
   };
   for (const Case &c : cases) {
-    const Finished finished =
-        runProgram(QUORVALE_PROGRAM, inputFor(c.M, c.pairs), 60);
-    const std::string expected = modelDialogue(inputFor(c.M, c.pairs)).output;
+    const std::string input = inputFor(c.M, c.pairs);
+    const Finished finished = runProgram(QUORVALE_PROGRAM, input, 60);
+    const std::string expected = modelDialogue(input).output;
     EXPECT_TRUE(finished.output == expected)
         << "M = " << c.M << ": " << firstDifference(expected, finished.output);
     EXPECT_EQ(finished.status, 0) << "M = " << c.M;
@@ -112,9 +112,9 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
 TEST(DialogueTest, WritesKeysLongerThanTheOutputBuffer) {
   const std::string longKey(std::size_t{2} << 20, 'k');
   const Pairs pairs = {{"a", 1}, {longKey, 2}, {longKey + "k", 3}};
-  const Finished finished =
-      runProgram(QUORVALE_PROGRAM, inputFor(10, pairs), 60);
-  const std::string expected = modelDialogue(inputFor(10, pairs)).output;
+  const std::string input = inputFor(10, pairs);
+  const Finished finished = runProgram(QUORVALE_PROGRAM, input, 60);
+  const std::string expected = modelDialogue(input).output;
   EXPECT_TRUE(finished.output == expected)
       << firstDifference(expected, finished.output);
   EXPECT_EQ(finished.status, 0);

@@ -4,8 +4,7 @@
 # CASE.out, its standard error with CASE.err (empty when there is no such file)
 # and its exit status with CASE.status (0 when there is no such file).
 # Where CASE.fail-read exists, FAIL_READ_LIBRARY (built from fail-read.cpp) is
-# preloaded to make the read it names fail; without the library such a case
-# is skipped with status 77.
+# preloaded to make the read it names fail; such a case needs the library.
 set -u
 program=$1
 case=$2
@@ -15,8 +14,8 @@ trap 'rm -rf "$work"' EXIT
 
 if [ -f "$case.fail-read" ]; then
   if [ -z "$fail_read_library" ]; then
-    echo "skipped: needs the fail-read library"
-    exit 77
+    echo "$case.fail-read: no fail-read library given"
+    exit 2
   fi
   # A program built with AddressSanitizer needs its runtime loaded first.
   sanitizer_runtime=$(ldd "$program" 2>/dev/null | awk '/libasan/ { print $3 }')
