@@ -12,6 +12,24 @@
 #include <string>
 #include <utility>
 
+// Stored pairs by bucket: key and value.
+using ModelTable = std::map<std::int32_t, std::pair<std::string, std::int32_t>>;
+
+// The listing's entries for buckets `first` to `end` - 1.
+inline std::string modelBuckets(const ModelTable &stored, std::int64_t first,
+                                std::int64_t end) {
+  std::ostringstream out;
+  for (std::int64_t i = first; i < end; ++i) {
+    out << "B" << i << "(";
+    const auto entry = stored.find(static_cast<std::int32_t>(i));
+    if (entry != stored.end()) {
+      out << entry->second.first << ":" << entry->second.second;
+    }
+    out << "), ";
+  }
+  return out.str();
+}
+
 struct ModelRun {
   std::string output;
   std::string errors;
@@ -33,7 +51,7 @@ inline ModelRun modelDialogue(const std::string &input) {
             1};
   }
   out << "Your hash function will create values from zero to " << M - 1 << "\n";
-  std::map<std::int32_t, std::pair<std::string, std::int32_t>> stored;
+  ModelTable stored;
   std::string myWord;
   std::int32_t myValue = 0;
   int inserted = 0;
@@ -57,14 +75,6 @@ inline ModelRun modelDialogue(const std::string &input) {
     }
     stored[bucket] = {myWord, myValue};
     ++inserted;
-    for (std::int32_t i = 0; i < M; ++i) {
-      out << "B" << i << "(";
-      const auto entry = stored.find(i);
-      if (entry != stored.end()) {
-        out << entry->second.first << ":" << entry->second.second;
-      }
-      out << "), ";
-    }
-    out << "\n";
+    out << modelBuckets(stored, 0, M) << "\n";
   }
 }

@@ -1,8 +1,11 @@
-// The free-bucket writer of the listing, called directly, across every change
-// in the number of digits up to the largest bucket number. Whole runs cannot
-// reach bucket numbers near 2^31 in a test's time; this binary links the
-// program's source with its entry point renamed, as hash_test does.
+// The table and its listing, linked directly: pieces of listings of every
+// size up to the largest bucket number, and whole runs of insertions whose
+// every listing is checked, byte for byte, against the plain model of the
+// dialogue in dialogue_model.h.
+#include "dialogue_model.h"
 #include "first_difference.h"
+#include "output.h"
+#include "table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,38 +13,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
-
-void flushOutput();
-void putFreeBuckets(std::int64_t first, std::int64_t end);
 
 namespace {
 
-std::string plainFreeBuckets(std::int64_t first, std::int64_t end) {
-  std::string text;
-  for (std::int64_t bucket = first; bucket < end; ++bucket) {
-    text += "B" + std::to_string(bucket) + "(), ";
-  }
-  return text;
-}
-
-// What putFreeBuckets writes for each range, called in this order: the
-// writer keeps its template from one call to the next.
-std::string writtenFreeBuckets(
-    const std::vector<std::pair<std::int64_t, std::int64_t>> &ranges) {
+// What `write` puts on standard output, flushed, captured through a file.
+std::string captured(const std::function<void()> &write) {
   std::FILE *capture = std::tmpfile();
   if (capture == nullptr) {
     ADD_FAILURE() << "no temporary file";
     return "";
   }
-  std::fflush(stdout);
   const int savedOutput = dup(STDOUT_FILENO);
   dup2(fileno(capture), STDOUT_FILENO);
-  for (const auto &[first, end] : ranges) {
-    putFreeBuckets(first, end);
-  }
+  write();
   flushOutput();
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
@@ -57,33 +44,146 @@ std::string writtenFreeBuckets(
   return text;
 }
 
-TEST(ListingTest, WritesFreeBucketsAcrossEveryDigitBoundary) {
-  // Each range crosses a change in the number of digits, or moves the
-  // template to leading digits that differ in one, some or all places.
-  const std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {
-      {0, 2500},
-      {998500, 1001500},
-      {1001500, 1003001},
-      {1111000, 1113000},
-      {2222000, 2224000},
-      {1119999, 1120001},
-      {9998000, 10002000},
-      {99998000, 100002000},
-      {999998000, 1000002000},
-      {1234567000, 1234569123},
-      {2147479000, 2147483647},
-      {1000, 1001},
-      {5000, 7000},
-      // Past the bucket range, the leading digits no longer fit the template.
-      {9999998000, 10000002000},
-      {2147480000, 2147483647},
+// A key and a value of both signs for each bucket; some keys are long.
+std::pair<std::string, std::int32_t> pairFor(std::int32_t bucket,
+                                             std::size_t keyLength = 0) {
+  std::string key = "k" + std::to_string(bucket);
+  key.resize(std::max(keyLength, key.size()), 'x');
+  return {key, bucket % 2 == 0 ? bucket / 3 : -bucket};
+}
+
+struct Stored {
+  Table table;
+  ModelTable model;
+};
+
+void store(Stored &stored, std::int32_t bucket, std::size_t keyLength = 0) {
+  const auto [key, value] = pairFor(bucket, keyLength);
+  storePair(stored.table, bucket, key, value);
+  stored.model[bucket] = {key, value};
+}
+
+struct Piece {
+  std::int32_t M;
+  std::vector<std::int32_t> buckets; // stored
+  std::int64_t first, end;           // listed
+};
+
+// Free runs that start and end inside buckets 0 to 999, on and beside
+// thousand-block boundaries, across several blocks and at every change in
+// the number of digits; stored pairs side by side, at bucket 0 and at the
+// top. One table after another, so that the block template moves to leading
+// digits that differ in one, some or all places, and grows and shrinks.
+TEST(ListingTest, ListsPiecesOfTablesOfEverySize) {
+  const std::vector<Piece> pieces = {
+      {1, {0}, 0, 1},
+      {10, {0, 9}, 0, 10},
+      {1000, {9, 10, 99, 100, 998}, 0, 1000},
+      {1000, {0, 1, 2, 500, 999}, 0, 1000},
+      {1999, {5}, 0, 1999},
+      {1999, {999}, 0, 1999},
+      {1999, {1000}, 0, 1999},
+      {2000, {999, 1000, 1001, 1998, 1999}, 0, 2000},
+      {3001, {1001, 1999, 2000}, 0, 3001},
+      {7000, {1500, 5500}, 0, 7000},
+      {9000, {}, 0, 9000},
+      {100000, {9999, 10000, 10999, 11000, 99999}, 9000, 100000},
+      {1200000, {999999, 1000000, 1110999}, 998500, 1113001},
+      {2147483647, {1111999, 2222000, 1119999}, 1111000, 1113000},
+      {2147483647, {2223999}, 2222000, 2224000},
+      {2147483647, {1119999, 1120000}, 1119998, 1120002},
+      {2147483647, {9999999, 10000000}, 9998000, 10002000},
+      {2147483647, {99999999, 100000000}, 99998001, 100001999},
+      {2147483647, {999999999, 1000000000}, 999998000, 1000002000},
+      {2147483647, {1234567890}, 1234567000, 1234569123},
+      {2147483647, {2147480000, 2147483646}, 2147479000, 2147483647},
+      {2147483647, {2147482999, 2147483000}, 2147482000, 2147483647},
+      {5000, {1000}, 1000, 1001},
+      {5000, {}, 5000, 5000},
+      {8000, {4999, 5001}, 5000, 7000},
   };
-  std::string expected;
-  for (const auto &[first, end] : ranges) {
-    expected += plainFreeBuckets(first, end);
+  std::string expected, actual;
+  for (const Piece &piece : pieces) {
+    Stored stored;
+    stored.table.M = piece.M;
+    for (const std::int32_t bucket : piece.buckets) {
+      store(stored, bucket);
+    }
+    const std::string want = modelBuckets(stored.model, piece.first, piece.end);
+    const std::string got =
+        captured([&] { putBuckets(stored.table, piece.first, piece.end); });
+    EXPECT_TRUE(got == want)
+        << "M = " << piece.M << ", buckets " << piece.first << " to "
+        << piece.end - 1 << ": " << firstDifference(want, got);
   }
-  const std::string actual = writtenFreeBuckets(ranges);
-  EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
+}
+
+struct InsertionRun {
+  const char *shape;
+  std::int32_t M;
+  std::vector<std::int32_t> buckets; // stored in this order
+  std::size_t keyLength;
+};
+
+std::vector<std::int32_t> spread(std::int32_t M, int count, unsigned seed) {
+  std::vector<std::int32_t> buckets = {0, M - 1, M / 2, M / 2 + 1};
+  std::vector<bool> taken(static_cast<std::size_t>(M), false);
+  for (const std::int32_t bucket : buckets) {
+    taken[static_cast<std::size_t>(bucket)] = true;
+  }
+  unsigned state = seed;
+  while (static_cast<int>(buckets.size()) < count) {
+    state = state * 1103515245u + 12345u;
+    const auto bucket = static_cast<std::int32_t>((state >> 4) % unsigned(M));
+    if (!taken[static_cast<std::size_t>(bucket)]) {
+      taken[static_cast<std::size_t>(bucket)] = true;
+      buckets.push_back(bucket);
+    }
+  }
+  return buckets;
+}
+
+// Every listing of a run of insertions, whole. The listing that is kept
+// between insertions is checked where it is first made, where an entry goes
+// in before, after and between others, where it grows past its limit in the
+// middle of a run, and where a table's first listing is already too large
+// to keep.
+TEST(ListingTest, ListsEveryInsertionOfARun) {
+  const std::vector<InsertionRun> runs = {
+      {"a dense table", 2003, spread(2003, 600, 1), 0},
+      {"a dense table past a thousand-block boundary", 20011,
+       spread(20011, 300, 2), 0},
+      {"keys of 3 MiB, kept until the third",
+       1000,
+       {500, 0, 999, 1},
+       std::size_t{3} << 20},
+      {"a listing near its limit", 700000, spread(700000, 12, 3),
+       std::size_t{100} << 10},
+      {"a first listing too large to keep",
+       1000003,
+       {1000002, 0, 999, 1000, 500000},
+       0},
+  };
+  for (const InsertionRun &run : runs) {
+    Stored stored;
+    stored.table.M = run.M;
+    std::string expected;
+    const std::string actual = captured([&] {
+      for (const std::int32_t bucket : run.buckets) {
+        store(stored, bucket, run.keyLength);
+        expected += modelBuckets(stored.model, 0, run.M) + "\n";
+        writeListing(stored.table);
+      }
+    });
+    EXPECT_TRUE(actual == expected)
+        << run.shape << ": " << firstDifference(expected, actual);
+    for (const std::int32_t bucket : run.buckets) {
+      EXPECT_TRUE(bucketTaken(stored.table, bucket)) << run.shape;
+      EXPECT_EQ(storedKey(stored.table, bucket),
+                pairFor(bucket, run.keyLength).first)
+          << run.shape;
+    }
+  }
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A listing of millions of buckets costs few writes: flushOutput() empties
+// the buffer only where a reader must see text, or when it is full.
+constexpr std::size_t outCapacity = std::size_t{1} << 20;
+char outBuffer[outCapacity];
+std::size_t outUsed = 0;
+
+// False, with errno set, when the bytes could not all be written.
+bool writeAll(const char *bytes, std::size_t count) {
+  while (count != 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Failures of the process itself, as opposed to anything typed, end the run
+// with status 1 and one line on standard error.
+[[noreturn]] void failStream(const char *action, int cause) {
+  std::fprintf(stderr, "quorvale: cannot %s: %s\n", action,
+               std::strerror(cause));
+  std::exit(1);
+}
+
+void writeOrFail(const char *bytes, std::size_t count) {
+  if (!writeAll(bytes, count)) {
+    failStream("write standard output", errno);
+  }
+}
+
+// Called by operator new instead of throwing: an allocation that fails while
+// a key is read must not leave the key cut short and then hashed. Memory runs
+// out while a long key grows at a read, or at the hash's copy of it just
+// after the value is read: both with a prompt's line open.
+void outOfMemory() {
+  endPromptLine();
+  std::fputs("quorvale: out of memory\n", stderr);
+  std::_Exit(1);
+}
+
+// A large listing runs faster through a pipe that holds more than the usual
+// 64 KiB. The pipe is only ever made larger: one that is larger already, or
+// a system limit below the pipe's size, leaves it as it is, and so does a
+// size that cannot be changed.
+void widenOutputPipe() {
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
+    return;
+  }
+  long wanted = static_cast<long>(outCapacity);
+  if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    long most = 0;
+    if (std::fscanf(limit, "%ld", &most) == 1 && most > 0 && most < wanted) {
+      wanted = most;
+    }
+    std::fclose(limit);
+  }
+  const int current = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+  if (current >= 0 && wanted > current) {
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
+  }
+}
+
+} // namespace
+
+void startOutput() {
+  std::set_new_handler(outOfMemory);
+  widenOutputPipe();
+}
+
+void put(std::string_view text) {
+  if (text.size() > outCapacity - outUsed) {
+    flushOutput();
+    if (text.size() > outCapacity) {
+      writeOrFail(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(outBuffer + outUsed, text.data(), text.size());
+  outUsed += text.size();
+}
+
+void putInt(std::int64_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void flushOutput() {
+  writeOrFail(outBuffer, outUsed);
+  outUsed = 0;
+}
+
+void putDirect(std::string_view text) {
+  flushOutput();
+  writeOrFail(text.data(), text.size());
+}
+
+void endPromptLine() {
+  put("\n");
+  flushOutput();
+}
+
+// The read is what failed, so that is what the line names, even where the
+// same cause (a terminal that hung up) keeps the prompt's line from being
+// ended.
+void failInput(int cause) {
+  put("\n");
+  if (writeAll(outBuffer, outUsed)) {
+    outUsed = 0;
+  }
+  failStream("read standard input", cause);
+}

@@ -1,0 +1,30 @@
+// Standard output for the whole program: one buffer that put() fills and
+// flushOutput() empties onto descriptor 1, and the one-line reports of the
+// failures that end a run with status 1 (a read, a write, memory).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Once at start: output goes straight to descriptor 1 through the buffer, a
+// pipe there is widened for large listings, and memory that runs out is
+// reported instead of thrown.
+void startOutput();
+
+void put(std::string_view text);
+void putInt(std::int64_t number);
+
+// Writes out everything put so far. A write that fails ends the run.
+void flushOutput();
+
+// Flushes, then writes `text` directly, without copying it into the buffer.
+void putDirect(std::string_view text);
+
+// Every read follows a prompt, which leaves its line open: a run that stops
+// at a read ends that line, so that the shell's next prompt starts on a line
+// of its own.
+void endPromptLine();
+
+// Ends the prompt's line as far as output still can be written, reports that
+// standard input could not be read and exits with status 1.
+[[noreturn]] void failInput(int cause);

@@ -1,0 +1,258 @@
+#include "table.h"
+
+#include "output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view freeEnd = "(), ";
+
+constexpr std::int64_t decimalDigits(std::int64_t number) {
+  return number < 10 ? 1 : 1 + decimalDigits(number / 10);
+}
+
+// The digits of all bucket numbers below `end`.
+std::int64_t digitsBelow(std::int64_t end) {
+  std::int64_t digits = 0;
+  for (std::int64_t low = 1, width = 1; low / 10 < end; low *= 10, ++width) {
+    const std::int64_t from = width == 1 ? 0 : low;
+    digits += (std::min(end, low * 10) - std::min(end, from)) * width;
+  }
+  return digits;
+}
+
+// Bytes of the free entries "Bn(), " of buckets `first` to `end` - 1.
+std::int64_t freeLength(std::int64_t first, std::int64_t end) {
+  return 5 * (end - first) + digitsBelow(end) - digitsBelow(first);
+}
+
+// Free buckets make up most of any listing, and a free run from bucket a to
+// bucket b is one slice of a prepared text: buckets 0 to 999 have a fixed
+// text of their own, and every later block of a thousand buckets shares one
+// template, since all its numbers have the same width and differ only in the
+// last three digits. The template's leading digits are patched where they
+// changed since its last use.
+constexpr std::int64_t blockEntries = 1000;
+constexpr std::int64_t largestBucket = INT32_MAX - 1;
+constexpr std::size_t maxLeadingDigits = 7;
+static_assert(maxLeadingDigits >=
+                  static_cast<std::size_t>(decimalDigits(largestBucket /
+                                                         blockEntries)),
+              "the template must hold the leading digits of every bucket");
+constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
+
+struct FreeTexts {
+  std::string firstBlock; // buckets 0 to 999
+  char block[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
+  char leading[maxLeadingDigits];
+  std::size_t leadingLength = 0; // 0 until the template is first built
+};
+FreeTexts freeTexts;
+
+const std::string &firstBlockText() {
+  if (freeTexts.firstBlock.empty()) {
+    for (std::int64_t bucket = 0; bucket < blockEntries; ++bucket) {
+      freeTexts.firstBlock += 'B';
+      freeTexts.firstBlock += std::to_string(bucket);
+      freeTexts.firstBlock += freeEnd;
+    }
+  }
+  return freeTexts.firstBlock;
+}
+
+// The template for the block whose numbers start with `leadingNumber`
+// (bucket / 1000, at least 1); returns the width of its entries.
+std::size_t prepareBlock(std::int64_t leadingNumber) {
+  char leading[maxLeadingDigits];
+  const auto length = static_cast<std::size_t>(
+      std::to_chars(leading, leading + maxLeadingDigits, leadingNumber).ptr -
+      leading);
+  const std::size_t width = length + entryWidthBeyondLeading;
+  if (length != freeTexts.leadingLength) {
+    for (std::int64_t j = 0; j < blockEntries; ++j) {
+      char *entry = freeTexts.block + j * static_cast<std::int64_t>(width);
+      entry[0] = 'B';
+      std::memcpy(entry + 1, leading, length);
+      entry[length + 1] = static_cast<char>('0' + j / 100);
+      entry[length + 2] = static_cast<char>('0' + j / 10 % 10);
+      entry[length + 3] = static_cast<char>('0' + j % 10);
+      std::memcpy(entry + length + 4, freeEnd.data(), freeEnd.size());
+    }
+  } else {
+    for (std::size_t digit = 0; digit < length; ++digit) {
+      if (leading[digit] == freeTexts.leading[digit]) {
+        continue;
+      }
+      char *place = freeTexts.block + 1 + digit;
+      for (std::int64_t j = 0; j < blockEntries; ++j, place += width) {
+        *place = leading[digit];
+      }
+    }
+  }
+  std::memcpy(freeTexts.leading, leading, length);
+  freeTexts.leadingLength = length;
+  return width;
+}
+
+template <typename Append>
+void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
+  if (first < end && first < blockEntries) {
+    const std::int64_t stop = std::min(end, blockEntries);
+    append(std::string_view(firstBlockText())
+               .substr(static_cast<std::size_t>(freeLength(0, first)),
+                       static_cast<std::size_t>(freeLength(first, stop))));
+    first = stop;
+  }
+  while (first < end) {
+    const std::int64_t base = first - first % blockEntries;
+    const std::int64_t stop = std::min(end, base + blockEntries);
+    const auto width =
+        static_cast<std::int64_t>(prepareBlock(base / blockEntries));
+    append(std::string_view(freeTexts.block + (first - base) * width,
+                            static_cast<std::size_t>((stop - first) * width)));
+    first = stop;
+  }
+}
+
+template <typename Append>
+void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
+                   Append &append) {
+  for (auto pair = table.pairs.lower_bound(static_cast<std::int32_t>(first));
+       pair != table.pairs.end() && pair->first < end; ++pair) {
+    appendFreeRun(first, pair->first, append);
+    append(pair->second.entry);
+    first = std::int64_t{pair->first} + 1;
+  }
+  appendFreeRun(first, end, append);
+}
+
+// Where the entry of `bucket` starts in a listing of `table`.
+std::size_t entryOffset(const Table &table, std::int32_t bucket) {
+  auto offset = static_cast<std::size_t>(freeLength(0, bucket));
+  for (auto pair = table.pairs.begin();
+       pair != table.pairs.end() && pair->first < bucket; ++pair) {
+    offset +=
+        pair->second.entry.size() -
+        static_cast<std::size_t>(freeLength(pair->first, pair->first + 1));
+  }
+  return offset;
+}
+
+void dropKeptListing(KeptListing &kept) {
+  std::free(kept.text);
+  kept = KeptListing{};
+  kept.dropped = true;
+}
+
+// Room for `length` bytes, growing the text in steps that double; false when
+// the limit or the memory is reached, and then nothing is kept any more. A
+// listing that is not kept is built anew each time, so memory that runs out
+// here costs only speed.
+bool reserveKept(KeptListing &kept, std::size_t length) {
+  if (length > keptListingLimit) {
+    dropKeptListing(kept);
+    return false;
+  }
+  if (length <= kept.capacity) {
+    return true;
+  }
+  const std::size_t capacity =
+      std::min(keptListingLimit, std::max(length, 2 * kept.capacity));
+  void *grown = std::realloc(kept.text, capacity);
+  if (grown == nullptr) {
+    dropKeptListing(kept);
+    return false;
+  }
+  kept.text = static_cast<char *>(grown);
+  kept.capacity = capacity;
+  return true;
+}
+
+void keepFirstListing(Table &table) {
+  KeptListing &kept = table.kept;
+  const std::size_t length = entryOffset(table, table.M) + 1; // with "\n"
+  if (!reserveKept(kept, length)) {
+    return;
+  }
+  const auto append = [&kept](std::string_view text) {
+    std::memcpy(kept.text + kept.length, text.data(), text.size());
+    kept.length += text.size();
+  };
+  appendBuckets(table, 0, table.M, append);
+  append("\n");
+}
+
+// The stored entry differs from the free one in what stands between its
+// parentheses: that is all the kept listing gains.
+void keepNewEntry(Table &table, std::int32_t bucket) {
+  KeptListing &kept = table.kept;
+  const std::string &entry = table.pairs.at(bucket).entry;
+  const auto inside = static_cast<std::size_t>(2 + decimalDigits(bucket));
+  const std::size_t added =
+      entry.size() - static_cast<std::size_t>(freeLength(bucket, bucket + 1));
+  const std::size_t at = entryOffset(table, bucket) + inside;
+  if (!reserveKept(kept, kept.length + added)) {
+    return;
+  }
+  std::memmove(kept.text + at + added, kept.text + at, kept.length - at);
+  std::memcpy(kept.text + at, entry.data() + inside, added);
+  kept.length += added;
+}
+
+} // namespace
+
+bool bucketTaken(const Table &table, std::int32_t bucket) {
+  return table.pairs.count(bucket) != 0;
+}
+
+std::string_view storedKey(const Table &table, std::int32_t bucket) {
+  const StoredPair &pair = table.pairs.at(bucket);
+  return std::string_view(pair.entry)
+      .substr(static_cast<std::size_t>(2 + decimalDigits(bucket)),
+              pair.keyLength);
+}
+
+void storePair(Table &table, std::int32_t bucket, const std::string &key,
+               std::int32_t value) {
+  char number[12];
+  std::string entry;
+  entry.reserve(key.size() + 2 * sizeof number + 4);
+  entry += 'B';
+  entry.append(number,
+               std::to_chars(number, number + sizeof number, bucket).ptr);
+  entry += '(';
+  entry += key;
+  entry += ':';
+  entry.append(number,
+               std::to_chars(number, number + sizeof number, value).ptr);
+  entry += "), ";
+  table.pairs[bucket] = StoredPair{std::move(entry), key.size()};
+
+  if (table.kept.dropped) {
+    return;
+  }
+  if (table.kept.text == nullptr) {
+    keepFirstListing(table);
+  } else {
+    keepNewEntry(table, bucket);
+  }
+}
+
+void writeListing(Table &table) {
+  if (table.kept.text != nullptr) {
+    putDirect(std::string_view(table.kept.text, table.kept.length));
+    return;
+  }
+  putBuckets(table, 0, table.M);
+  put("\n");
+  flushOutput();
+}
+
+void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
+  const auto append = [](std::string_view text) { put(text); };
+  appendBuckets(table, first, end, append);
+}

@@ -1,0 +1,52 @@
+// The bucket table and its one-line listing. Only stored pairs take memory,
+// so any bucket count from 1 to 2147483647 costs the same to hold; every
+// listing still shows all M buckets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+// A stored pair as the listing shows it, "B5(cat:1), ", formatted once when
+// it is stored; the key is the part after the first "(".
+struct StoredPair {
+  std::string entry;
+  std::size_t keyLength = 0;
+};
+
+// The text of the last listing, newline included, while it is small enough
+// to keep: the next listing is that text with one entry filled in.
+struct KeptListing {
+  char *text = nullptr;
+  std::size_t length = 0;
+  std::size_t capacity = 0;
+  bool dropped = false; // grew past its limit: every later listing is built
+};
+
+struct Table {
+  std::int32_t M = 1;
+  std::map<std::int32_t, StoredPair> pairs;
+  KeptListing kept;
+};
+
+bool bucketTaken(const Table &table, std::int32_t bucket);
+
+// The key stored in a taken bucket.
+std::string_view storedKey(const Table &table, std::int32_t bucket);
+
+// Stores the pair in a free bucket.
+void storePair(Table &table, std::int32_t bucket, const std::string &key,
+               std::int32_t value);
+
+// Writes every bucket from 0 to M - 1 on one line and flushes.
+void writeListing(Table &table);
+
+// Puts the entries of buckets `first` to `end` - 1 (within 0 to M) into the
+// output buffer, as the listing shows them: the listing's own writer, which
+// the tests call for pieces of tables too large to list whole.
+void putBuckets(const Table &table, std::int64_t first, std::int64_t end);
+
+// The largest listing, newline included, that is kept between insertions.
+constexpr std::size_t keptListingLimit = std::size_t{8} << 20;
