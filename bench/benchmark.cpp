@@ -134,15 +134,29 @@ bool sameBytes(const std::string &left, const std::string &right) {
   return !a && !b;
 }
 
-// Thirty keys in thirty different buckets, then the first key again, which
-// collides with itself.
-void writeWorkload(const std::string &path, std::int32_t M) {
+// `count` keys in as many different buckets, then the first key again, which
+// collides with itself. Sparse: keys of one letter repeated, the shortest
+// first, in whichever buckets they land. Dense: keys of random letters and
+// lengths, whose buckets spread over the whole table; their byte sums stay
+// small enough for the yardstick's 32-bit arithmetic.
+void writeWorkload(const std::string &path, std::int32_t M, std::size_t count,
+                   bool dense) {
   std::ofstream input(path, std::ios::binary);
   input << M << "\n";
   std::set<std::int32_t> used;
   std::vector<std::string> keys;
-  for (std::size_t length = 1; keys.size() < 30; ++length) {
-    const std::string key(length, 'm');
+  std::uint32_t state = 7;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (std::size_t length = 1; keys.size() < count; ++length) {
+    std::string key(dense ? 1 + next() % 300 : length, 'm');
+    if (dense) {
+      for (char &letter : key) {
+        letter = static_cast<char>('a' + next() % 26);
+      }
+    }
     if (used.insert(referenceBucket(key, M)).second) {
       keys.push_back(key);
     }
@@ -164,35 +178,34 @@ const char *verdict(bool met) {
   return met ? "meets target" : "MISSES target";
 }
 
-} // namespace
+struct Workload {
+  std::int32_t M;
+  std::size_t keys;
+  bool dense;
+  double catTarget; // the most quorvale may take, as a multiple of cat
+  bool timeYardstick;
+};
 
-int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK\n");
-    return 2;
-  }
-  const std::string quorvale = argv[1], yardstick = argv[2];
+// Checks one workload's output against the yardstick's, then times quorvale
+// and cat side by side, to /dev/null and through a pipe. The peak memory of
+// quorvale's runs, in KiB.
+long measure(const Workload &workload, const std::string &quorvale,
+             const std::string &yardstick, const std::string &dir) {
   const int rounds = 7, yardstickRounds = 3;
-  const std::int32_t M = 2000000;
-
-  const char *tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                    "/quorvale-bench-XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) {
-    std::perror("benchmark: mkdtemp");
-    return 1;
-  }
   const std::string input = dir + "/workload.in", ours = dir + "/quorvale.out",
                     theirs = dir + "/yardstick.out";
-  writeWorkload(input, M);
-
-  std::printf("workload: M = %d, 30 keys in 30 buckets, then a collision\n", M);
+  writeWorkload(input, workload.M, workload.keys, workload.dense);
+  std::printf("\nworkload: M = %d, %zu keys in as many buckets (%s), then a "
+              "collision\n",
+              workload.M, workload.keys,
+              workload.dense ? "spread over the table" : "one letter repeated");
   runOnce(quorvale, "", input, ours);
   runOnce(yardstick, "", input, theirs);
   if (!sameBytes(ours, theirs)) {
     std::fprintf(stderr, "benchmark: quorvale and the yardstick differ\n");
-    return 1;
+    std::exit(1);
   }
+  std::remove(theirs.c_str());
   std::ifstream sized(ours, std::ios::binary | std::ios::ate);
   std::printf("output: %lld bytes, identical to the yardstick's\n",
               static_cast<long long>(sized.tellg()));
@@ -207,42 +220,76 @@ int main(int argc, char **argv) {
     catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
     quorvalePipedTimes.push_back(runPiped(quorvale, "", input));
     catPipedTimes.push_back(runPiped("cat", ours, "/dev/null"));
-    if (round < yardstickRounds) {
+    if (workload.timeYardstick && round < yardstickRounds) {
       yardstickTimes.push_back(
           runOnce(yardstick, "", input, "/dev/null").seconds);
     }
   }
   std::remove(ours.c_str());
-  std::remove(theirs.c_str());
+  std::remove(input.c_str());
 
   const double catRatio = median(quorvaleTimes) / median(catTimes);
   const double catRatioMin = minimum(quorvaleTimes) / minimum(catTimes);
-  const double speedup = median(yardstickTimes) / median(quorvaleTimes);
   const double pipedRatio = median(quorvalePipedTimes) / median(catPipedTimes);
   std::printf("quorvale  median %.3f s, min %.3f s (%d runs)\n",
               median(quorvaleTimes), minimum(quorvaleTimes), rounds);
   std::printf("cat       median %.3f s, min %.3f s (%d runs)\n",
               median(catTimes), minimum(catTimes), rounds);
-  std::printf("yardstick median %.3f s, min %.3f s (%d runs)\n",
-              median(yardstickTimes), minimum(yardstickTimes), yardstickRounds);
   std::printf("quorvale / cat: %.2f of medians, %.2f of minimums "
-              "(target at most 2.5): %s\n",
-              catRatio, catRatioMin,
-              verdict(std::min(catRatio, catRatioMin) <= 2.5));
+              "(target at most %.1f): %s\n",
+              catRatio, catRatioMin, workload.catTarget,
+              verdict(std::min(catRatio, catRatioMin) <= workload.catTarget));
   std::printf("quorvale | cat  median %.3f s; cat FILE | cat  median %.3f s "
               "(%d runs each)\n",
               median(quorvalePipedTimes), median(catPipedTimes), rounds);
   std::printf("through a pipe, quorvale / cat: %.2f of medians (target at "
               "most 1): %s\n",
               pipedRatio, verdict(pipedRatio <= 1));
-  std::printf("yardstick / quorvale: %.1f of medians (target at least 20): "
-              "%s\n",
-              speedup, verdict(speedup >= 20));
-  std::printf("peak memory at M = %d: %.1f MiB (target at most 16): %s\n", M,
+  if (workload.timeYardstick) {
+    const double speedup = median(yardstickTimes) / median(quorvaleTimes);
+    std::printf("yardstick median %.3f s, min %.3f s (%d runs)\n",
+                median(yardstickTimes), minimum(yardstickTimes),
+                yardstickRounds);
+    std::printf("yardstick / quorvale: %.1f of medians (target at least 20): "
+                "%s\n",
+                speedup, verdict(speedup >= 20));
+  }
+  std::printf("peak memory: %.1f MiB (target at most 16): %s\n",
               static_cast<double>(peak) / 1024.0, verdict(peak <= 16L * 1024));
+  return peak;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK\n");
+    return 2;
+  }
+  const std::string quorvale = argv[1], yardstick = argv[2];
+
+  const char *tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/quorvale-bench-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("benchmark: mkdtemp");
+    return 1;
+  }
+  // The sparse table of a large bucket count, and two full ones whose free
+  // runs between stored pairs are short.
+  const Workload workloads[] = {
+      {2000000, 30, false, 2.5, true},
+      {20011, 2000, true, 1, false},
+      {200003, 500, true, 1, false},
+  };
+  for (const Workload &workload : workloads) {
+    measure(workload, quorvale, yardstick, dir);
+  }
 
   // At the largest bucket count one listing is about 32 GB: one insertion,
   // then the same key again.
+  std::printf("\n");
+  const int rounds = 7;
   const std::string largest = dir + "/largest.in";
   writeText(largest, "2147483647\nm 1\nm 2\n");
   const Measured huge = runOnce(quorvale, "", largest, "/dev/null");
@@ -262,7 +309,6 @@ int main(int argc, char **argv) {
   std::printf("start-up at M = 2147483647, input ending before the first "
               "key: median %.1f ms\n",
               median(startTimes) * 1000);
-  std::remove(input.c_str());
   std::remove(largest.c_str());
   std::remove(startOnly.c_str());
   rmdir(dir.c_str());
