@@ -57,10 +57,16 @@ inline ssize_t writeToChild(int fd, const char *bytes, std::size_t count) {
   return written;
 }
 
-// A Child with pid -1 when the pipes or the process could not be made.
-inline Child startChild(const char *program) {
+// A Child with pid -1 when the pipes or the process could not be made. A
+// non-zero `outputPipeSize` is the size its standard output's pipe starts
+// with; `prepare`, if given, runs in the child just before the program is
+// started, and the child exits with status 125 if it returns false.
+inline Child startChild(const char *program, int outputPipeSize = 0,
+                        bool (*prepare)() = nullptr) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0 ||
+      (outputPipeSize != 0 &&
+       fcntl(out[0], F_SETPIPE_SZ, outputPipeSize) != outputPipeSize)) {
     closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
     return {};
   }
@@ -74,6 +80,9 @@ inline Child startChild(const char *program) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
+    if (prepare != nullptr && !prepare()) {
+      _exit(125);
+    }
     execl(program, program, static_cast<char *>(nullptr));
     _exit(127);
   }

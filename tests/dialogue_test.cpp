@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -80,6 +83,63 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
             readFile(std::string(TRANSCRIPTS) + "/worked.out"));
   EXPECT_EQ(rest.status, 0);
   EXPECT_FALSE(rest.timedOut);
+}
+
+// A system whose pipes may hold no more than 4096 bytes, seen by the child
+// alone: a file that says so, mounted over the limit in a mount namespace of
+// its own.
+std::string lowLimitFile;
+
+bool lowerPipeLimit() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(lowLimitFile.c_str(), "/proc/sys/fs/pipe-max-size", nullptr,
+               MS_BIND, nullptr) == 0;
+}
+
+// The program widens a pipe on its standard output for large listings, but
+// must never narrow it: not one that is wider already, nor one wider than a
+// low system limit. Each case needs privileges that a test may lack.
+TEST(DialogueTest, NeverNarrowsItsOutputPipe) {
+  char path[] = "/tmp/quorvale-pipe-limit-XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, "4096\n", 5), 5);
+  close(file);
+  lowLimitFile = path;
+  struct Case {
+    const char *what;
+    int startingSize;
+    bool (*prepare)();
+  } cases[] = {
+      {"a pipe of 4 MiB", 4 << 20, nullptr},
+      {"a pipe of 64 KiB under a limit of 4096 bytes", 64 << 10,
+       lowerPipeLimit},
+  };
+  int ran = 0;
+  for (const Case &c : cases) {
+    const Child child = startChild(QUORVALE_PROGRAM, c.startingSize, c.prepare);
+    if (child.pid <= 0) {
+      continue; // the pipe cannot be that wide here
+    }
+    std::string seen;
+    const bool prompted = readUntil(child, seen, "(# of buckets, ex:10): ", 10);
+    const int size = fcntl(child.output, F_GETPIPE_SZ);
+    const Finished rest = finishChild(child, "10\ncat 1\ndog 2\napple 3\n", 10);
+    if (!prompted && rest.status == 125) {
+      continue; // no mount namespace here
+    }
+    ++ran;
+    EXPECT_EQ(size, c.startingSize) << c.what;
+    EXPECT_EQ(seen + rest.output,
+              readFile(std::string(TRANSCRIPTS) + "/worked.out"))
+        << c.what;
+  }
+  unlink(path);
+  if (ran == 0) {
+    GTEST_SKIP() << "neither a pipe wider than the system limit nor a mount "
+                    "namespace is allowed here";
+  }
 }
 
 TEST(DialogueTest, ListsLargeTablesInFull) {

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -188,26 +187,21 @@ std::string shown(const std::string &bytes) {
 
 constexpr std::uint32_t kinds = 5;
 
-// The seed QUORVALE_SEED names, if it is set: kind * 1000000 + case number.
-std::optional<std::uint32_t> replaySeed() {
-  const char *only = std::getenv("QUORVALE_SEED");
-  if (only == nullptr) {
-    return std::nullopt;
-  }
-  char *end = nullptr;
-  const unsigned long seed = std::strtoul(only, &end, 10);
-  if (end == only || *end != '\0' || seed / 1000000 < 1 ||
-      seed / 1000000 > kinds || seed % 1000000 >= casesPerKind) {
-    return 0; // names no case
-  }
-  return static_cast<std::uint32_t>(seed);
-}
-
+// The seeds to run: kind * 1000000 + case number, every case of the kind, or
+// the one QUORVALE_SEED names. A seed that names no case is a failure, so
+// that a replay that runs nothing cannot pass for one that passed.
 void runKind(std::uint32_t kind, std::string (*generate)(Random &)) {
   std::uint32_t first = kind * 1000000;
   std::uint32_t end = first + casesPerKind;
-  if (const auto only = replaySeed()) {
-    first = *only;
+  if (const char *only = std::getenv("QUORVALE_SEED")) {
+    char *stop = nullptr;
+    const unsigned long seed = std::strtoul(only, &stop, 10);
+    ASSERT_TRUE(stop != only && *stop == '\0' && seed / 1000000 >= 1 &&
+                seed / 1000000 <= kinds && seed % 1000000 < casesPerKind)
+        << "QUORVALE_SEED=" << only
+        << " names no case: seeds are K * 1000000 + N, for a kind K from 1 to "
+        << kinds << " and N below " << casesPerKind;
+    first = static_cast<std::uint32_t>(seed);
     end = first / 1000000 == kind ? first + 1 : first;
   }
   for (std::uint32_t seed = first; seed < end; ++seed) {
@@ -220,15 +214,6 @@ void runKind(std::uint32_t kind, std::string (*generate)(Random &)) {
                           << " (replay with QUORVALE_SEED=" << seed
                           << "), input: \"" << shown(input) << "\"";
   }
-}
-
-// A replay that runs nothing must not pass for a replay that passed.
-TEST(GeneratedInputTest, ReplaySeedNamesACase) {
-  const auto only = replaySeed();
-  EXPECT_NE(only, std::optional<std::uint32_t>(0))
-      << "QUORVALE_SEED=" << std::getenv("QUORVALE_SEED")
-      << " names no case: seeds are K * 1000000 + N, for a kind K from 1 to "
-      << kinds << " and N below " << casesPerKind;
 }
 
 TEST(GeneratedInputTest, WellFormedDialogues) { runKind(1, wellFormed); }

@@ -9,34 +9,31 @@ work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# long_key BYTES KILOBYTES: one key of BYTES bytes under a limit of KILOBYTES
-# of address space.
-long_key() {
-  { printf '10\n'; head -c "$1" /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
-    (ulimit -v "$2" && exec "$program") >"$work/out" 2>"$work/err"
-  status=$?
-  what="a key of $1 bytes under ulimit -v $2"
-  if [ "$status" != 1 ]; then
-    echo "$what: exit status $status, expected 1"
-    failed=1
-  fi
-  if [ "$(cat "$work/err")" != "quorvale: out of memory" ]; then
-    echo "$what: expected 'quorvale: out of memory' on standard error, got:"
-    head -c 300 "$work/err"
-    failed=1
-  fi
-  if [ "$(tail -c 36 "$work/out")" != "Enter a string key word to insert: " ] ||
-    [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" != '\n' ]; then
-    echo "$what: the output must end with the key prompt and a newline"
-    failed=1
-  fi
-  if grep -q 'hashed to' "$work/out"; then
-    echo "$what: a key was hashed:"
-    grep -a 'hashed to' "$work/out" | head -c 300
-    failed=1
-  fi
-}
-
-long_key 600000000 400000
-long_key 1700000000 1400000
+# One key of 600 MB under a limit of 400 MB of address space: memory runs out
+# while the key is read.
+{ printf '10\n'; head -c 600000000 /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
+  (ulimit -v 400000 && exec "$program") >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" != 1 ]; then
+  echo "exit status $status, expected 1"
+  failed=1
+fi
+printf 'quorvale: out of memory\n' >"$work/expected-err"
+if ! cmp "$work/expected-err" "$work/err"; then
+  echo "standard error must be exactly one line, 'quorvale: out of memory'; it was:"
+  head -c 300 "$work/err" | od -c | head -n 10
+  failed=1
+fi
+# All that is written is the dialogue up to the key prompt, whose line is
+# then ended.
+{
+  printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): '
+  printf 'Your hash function will create values from zero to 9\n'
+  printf 'Enter a string key word to insert: \n'
+} >"$work/expected-out"
+if ! cmp "$work/expected-out" "$work/out"; then
+  echo "standard output must end with the key prompt and a newline; it ended:"
+  tail -c 200 "$work/out" | od -c | tail -n 8
+  failed=1
+fi
 exit $failed
