@@ -5,6 +5,8 @@
 # and its exit status with CASE.status (0 when there is no such file).
 # Where CASE.fail-read exists, FAIL_READ_LIBRARY (built from fail-read.cpp) is
 # preloaded to make the read it names fail; such a case needs the library.
+# QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
+# built for another architecture, run under qemu).
 set -u
 program=$1
 case=$2
@@ -19,11 +21,14 @@ if [ -f "$case.fail-read" ]; then
   fi
   # A program built with AddressSanitizer needs its runtime loaded first.
   sanitizer_runtime=$(ldd "$program" 2>/dev/null | awk '/libasan/ { print $3 }')
+  # Read before the command, so that nothing but the program itself gets the
+  # library preloaded.
+  request=$(cat "$case.fail-read")
   LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }$fail_read_library" \
-    QUORVALE_FAIL_READ=$(cat "$case.fail-read") \
-    "$program" <"$case.in" >"$work/out" 2>"$work/err"
+    QUORVALE_FAIL_READ=$request \
+    ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
 else
-  "$program" <"$case.in" >"$work/out" 2>"$work/err"
+  ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
 fi
 status=$?
 
