@@ -143,7 +143,6 @@ std::size_t entryOffset(const Table &table, std::int32_t bucket) {
 }
 
 void dropKeptListing(KeptListing &kept) {
-  std::free(kept.text);
   kept = KeptListing{};
   kept.dropped = true;
 }
@@ -162,12 +161,13 @@ bool reserveKept(KeptListing &kept, std::size_t length) {
   }
   const std::size_t capacity =
       std::min(keptListingLimit, std::max(length, 2 * kept.capacity));
-  void *grown = std::realloc(kept.text, capacity);
+  void *grown = std::realloc(kept.text.get(), capacity);
   if (grown == nullptr) {
     dropKeptListing(kept);
     return false;
   }
-  kept.text = static_cast<char *>(grown);
+  static_cast<void>(kept.text.release()); // now part of `grown`
+  kept.text.reset(static_cast<char *>(grown));
   kept.capacity = capacity;
   return true;
 }
@@ -179,7 +179,7 @@ void keepFirstListing(Table &table) {
     return;
   }
   const auto append = [&kept](std::string_view text) {
-    std::memcpy(kept.text + kept.length, text.data(), text.size());
+    std::memcpy(kept.text.get() + kept.length, text.data(), text.size());
     kept.length += text.size();
   };
   appendBuckets(table, 0, table.M, append);
@@ -198,8 +198,9 @@ void keepNewEntry(Table &table, std::int32_t bucket) {
   if (!reserveKept(kept, kept.length + added)) {
     return;
   }
-  std::memmove(kept.text + at + added, kept.text + at, kept.length - at);
-  std::memcpy(kept.text + at, entry.data() + inside, added);
+  char *text = kept.text.get();
+  std::memmove(text + at + added, text + at, kept.length - at);
+  std::memcpy(text + at, entry.data() + inside, added);
   kept.length += added;
 }
 
@@ -244,7 +245,7 @@ void storePair(Table &table, std::int32_t bucket, const std::string &key,
 
 void writeListing(Table &table) {
   if (table.kept.text != nullptr) {
-    putDirect(std::string_view(table.kept.text, table.kept.length));
+    putDirect(std::string_view(table.kept.text.get(), table.kept.length));
     return;
   }
   putBuckets(table, 0, table.M);

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,14 @@ struct StoredPair {
 };
 
 // The text of the last listing, newline included, while it is small enough
-// to keep: the next listing is that text with one entry filled in.
+// to keep: the next listing is that text with one entry filled in. It grows
+// with realloc, which can extend a large block in place instead of holding
+// the old and the new one at once.
+struct FreeText {
+  void operator()(char *text) const { std::free(text); }
+};
 struct KeptListing {
-  char *text = nullptr;
+  std::unique_ptr<char[], FreeText> text;
   std::size_t length = 0;
   std::size_t capacity = 0;
   bool dropped = false; // grew past its limit: every later listing is built
