@@ -179,10 +179,10 @@ const char *verdict(bool met) {
 }
 
 struct Workload {
-  std::int32_t M;
   std::size_t keys;
-  bool dense;
   double catTarget; // the most quorvale may take, as a multiple of cat
+  std::int32_t M;
+  bool dense;
   bool timeYardstick;
 };
 
@@ -278,9 +278,9 @@ int main(int argc, char **argv) {
   // The sparse table of a large bucket count, and two full ones whose free
   // runs between stored pairs are short.
   const Workload workloads[] = {
-      {2000000, 30, false, 2.5, true},
-      {20011, 2000, true, 1, false},
-      {200003, 500, true, 1, false},
+      {30, 2.5, 2000000, false, true},
+      {2000, 1, 20011, true, false},
+      {500, 1, 200003, true, false},
   };
   for (const Workload &workload : workloads) {
     measure(workload, quorvale, yardstick, dir);
