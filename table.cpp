@@ -130,14 +130,14 @@ void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
   appendFreeRun(first, end, append);
 }
 
-// Where the entry of `bucket` starts in a listing of `table`.
-std::size_t entryOffset(const Table &table, std::int32_t bucket) {
-  auto offset = static_cast<std::size_t>(freeLength(0, bucket));
+// Where the entry of `bucket` starts in a listing of `table`. Counted in 64
+// bits: a listing of a large table passes what a 32-bit size_t holds.
+std::int64_t entryOffset(const Table &table, std::int32_t bucket) {
+  std::int64_t offset = freeLength(0, bucket);
   for (auto pair = table.pairs.begin();
        pair != table.pairs.end() && pair->first < bucket; ++pair) {
-    offset +=
-        pair->second.entry.size() -
-        static_cast<std::size_t>(freeLength(pair->first, pair->first + 1));
+    offset += static_cast<std::int64_t>(pair->second.entry.size()) -
+              freeLength(pair->first, pair->first + 1);
   }
   return offset;
 }
@@ -151,16 +151,17 @@ void dropKeptListing(KeptListing &kept) {
 // the limit or the memory is reached, and then nothing is kept any more. A
 // listing that is not kept is built anew each time, so memory that runs out
 // here costs only speed.
-bool reserveKept(KeptListing &kept, std::size_t length) {
-  if (length > keptListingLimit) {
+bool reserveKept(KeptListing &kept, std::int64_t length) {
+  if (length > static_cast<std::int64_t>(keptListingLimit)) {
     dropKeptListing(kept);
     return false;
   }
-  if (length <= kept.capacity) {
+  const auto needed = static_cast<std::size_t>(length);
+  if (needed <= kept.capacity) {
     return true;
   }
   const std::size_t capacity =
-      std::min(keptListingLimit, std::max(length, 2 * kept.capacity));
+      std::min(keptListingLimit, std::max(needed, 2 * kept.capacity));
   void *grown = std::realloc(kept.text.get(), capacity);
   if (grown == nullptr) {
     dropKeptListing(kept);
@@ -174,8 +175,7 @@ bool reserveKept(KeptListing &kept, std::size_t length) {
 
 void keepFirstListing(Table &table) {
   KeptListing &kept = table.kept;
-  const std::size_t length = entryOffset(table, table.M) + 1; // with "\n"
-  if (!reserveKept(kept, length)) {
+  if (!reserveKept(kept, entryOffset(table, table.M) + 1)) { // with "\n"
     return;
   }
   const auto append = [&kept](std::string_view text) {
@@ -194,10 +194,11 @@ void keepNewEntry(Table &table, std::int32_t bucket) {
   const auto inside = static_cast<std::size_t>(2 + decimalDigits(bucket));
   const std::size_t added =
       entry.size() - static_cast<std::size_t>(freeLength(bucket, bucket + 1));
-  const std::size_t at = entryOffset(table, bucket) + inside;
-  if (!reserveKept(kept, kept.length + added)) {
+  if (!reserveKept(kept, static_cast<std::int64_t>(kept.length + added))) {
     return;
   }
+  // Within the kept listing, so within its limit.
+  const auto at = static_cast<std::size_t>(entryOffset(table, bucket)) + inside;
   char *text = kept.text.get();
   std::memmove(text + at + added, text + at, kept.length - at);
   std::memcpy(text + at, entry.data() + inside, added);
