@@ -15,6 +15,11 @@ constexpr std::int64_t decimalDigits(std::int64_t number) {
   return number < 10 ? 1 : 1 + decimalDigits(number / 10);
 }
 
+// Where the key starts in the entry of `bucket`: after "B", its number, "(".
+std::size_t keyOffset(std::int32_t bucket) {
+  return static_cast<std::size_t>(2 + decimalDigits(bucket));
+}
+
 // The digits of all bucket numbers below `end`.
 std::int64_t digitsBelow(std::int64_t end) {
   std::int64_t digits = 0;
@@ -142,18 +147,13 @@ std::int64_t entryOffset(const Table &table, std::int32_t bucket) {
   return offset;
 }
 
-void dropKeptListing(KeptListing &kept) {
-  kept = KeptListing{};
-  kept.dropped = true;
-}
-
 // Room for `length` bytes, growing the text in steps that double; false when
 // the limit or the memory is reached, and then nothing is kept any more. A
 // listing that is not kept is built anew each time, so memory that runs out
 // here costs only speed.
 bool reserveKept(KeptListing &kept, std::int64_t length) {
   if (length > static_cast<std::int64_t>(keptListingLimit)) {
-    dropKeptListing(kept);
+    kept = KeptListing{};
     return false;
   }
   const auto needed = static_cast<std::size_t>(length);
@@ -164,7 +164,7 @@ bool reserveKept(KeptListing &kept, std::int64_t length) {
       std::min(keptListingLimit, std::max(needed, 2 * kept.capacity));
   void *grown = std::realloc(kept.text.get(), capacity);
   if (grown == nullptr) {
-    dropKeptListing(kept);
+    kept = KeptListing{};
     return false;
   }
   static_cast<void>(kept.text.release()); // now part of `grown`
@@ -188,10 +188,9 @@ void keepFirstListing(Table &table) {
 
 // The stored entry differs from the free one in what stands between its
 // parentheses: that is all the kept listing gains.
-void keepNewEntry(Table &table, std::int32_t bucket) {
+void keepNewEntry(Table &table, std::int32_t bucket, const std::string &entry) {
   KeptListing &kept = table.kept;
-  const std::string &entry = table.pairs.at(bucket).entry;
-  const auto inside = static_cast<std::size_t>(2 + decimalDigits(bucket));
+  const std::size_t inside = keyOffset(bucket);
   const std::size_t added =
       entry.size() - static_cast<std::size_t>(freeLength(bucket, bucket + 1));
   if (!reserveKept(kept, static_cast<std::int64_t>(kept.length + added))) {
@@ -213,9 +212,7 @@ bool bucketTaken(const Table &table, std::int32_t bucket) {
 
 std::string_view storedKey(const Table &table, std::int32_t bucket) {
   const StoredPair &pair = table.pairs.at(bucket);
-  return std::string_view(pair.entry)
-      .substr(static_cast<std::size_t>(2 + decimalDigits(bucket)),
-              pair.keyLength);
+  return std::string_view(pair.entry).substr(keyOffset(bucket), pair.keyLength);
 }
 
 void storePair(Table &table, std::int32_t bucket, const std::string &key,
@@ -232,15 +229,17 @@ void storePair(Table &table, std::int32_t bucket, const std::string &key,
   entry.append(number,
                std::to_chars(number, number + sizeof number, value).ptr);
   entry += "), ";
-  table.pairs[bucket] = StoredPair{std::move(entry), key.size()};
+  const StoredPair &stored =
+      table.pairs
+          .insert_or_assign(bucket, StoredPair{std::move(entry), key.size()})
+          .first->second;
 
-  if (table.kept.dropped) {
-    return;
-  }
-  if (table.kept.text == nullptr) {
+  // The first pair makes the first listing; after that, a listing that is
+  // not kept grew past its limit and is built from then on.
+  if (table.pairs.size() == 1) {
     keepFirstListing(table);
-  } else {
-    keepNewEntry(table, bucket);
+  } else if (table.kept.text != nullptr) {
+    keepNewEntry(table, bucket, stored.entry);
   }
 }
 

@@ -19,7 +19,9 @@ struct StoredPair {
 };
 
 // The text of the last listing, newline included, while it is small enough
-// to keep: the next listing is that text with one entry filled in. It grows
+// to keep: the next listing is that text with one entry filled in. Once it
+// grows past its limit it is empty for good, and every later listing is
+// built. It grows
 // with realloc, which can extend a large block in place instead of holding
 // the old and the new one at once.
 struct FreeText {
@@ -29,7 +31,6 @@ struct KeptListing {
   std::unique_ptr<char[], FreeText> text;
   std::size_t length = 0;
   std::size_t capacity = 0;
-  bool dropped = false; // grew past its limit: every later listing is built
 };
 
 struct Table {

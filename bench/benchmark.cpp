@@ -187,9 +187,9 @@ struct Workload {
 };
 
 // Checks one workload's output against the yardstick's, then times quorvale
-// and cat side by side, to /dev/null and through a pipe. The peak memory of
-// quorvale's runs, in KiB.
-long measure(const Workload &workload, const std::string &quorvale,
+// and cat side by side, to /dev/null and through a pipe, and reports the peak
+// memory of quorvale's runs.
+void measure(const Workload &workload, const std::string &quorvale,
              const std::string &yardstick, const std::string &dir) {
   const int rounds = 7, yardstickRounds = 3;
   const std::string input = dir + "/workload.in", ours = dir + "/quorvale.out",
@@ -256,7 +256,6 @@ long measure(const Workload &workload, const std::string &quorvale,
   }
   std::printf("peak memory: %.1f MiB (target at most 16): %s\n",
               static_cast<double>(peak) / 1024.0, verdict(peak <= 16L * 1024));
-  return peak;
 }
 
 } // namespace
