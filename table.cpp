@@ -21,7 +21,7 @@ std::size_t keyOffset(std::int32_t bucket) {
 }
 
 // The digits of all bucket numbers below `end`.
-std::int64_t digitsBelow(std::int64_t end) {
+constexpr std::int64_t digitsBelow(std::int64_t end) {
   std::int64_t digits = 0;
   for (std::int64_t low = 1, width = 1; low / 10 < end; low *= 10, ++width) {
     const std::int64_t from = width == 1 ? 0 : low;
@@ -31,8 +31,20 @@ std::int64_t digitsBelow(std::int64_t end) {
 }
 
 // Bytes of the free entries "Bn(), " of buckets `first` to `end` - 1.
-std::int64_t freeLength(std::int64_t first, std::int64_t end) {
+constexpr std::int64_t freeLength(std::int64_t first, std::int64_t end) {
   return 5 * (end - first) + digitsBelow(end) - digitsBelow(first);
+}
+
+static_assert(freeLength(0, std::int64_t{keptGroupCount} * keptGroupBuckets) >=
+                  static_cast<std::int64_t>(keptListingLimit),
+              "a table small enough to keep its listing has at most "
+              "keptGroupCount groups");
+
+// What a stored entry adds to the free entry of its bucket: the key, ":"
+// and the value.
+std::int64_t extraLength(std::int32_t bucket, const StoredPair &pair) {
+  return static_cast<std::int64_t>(pair.entry.size()) -
+         freeLength(bucket, std::int64_t{bucket} + 1);
 }
 
 // Free buckets make up most of any listing, and a free run from bucket a to
@@ -50,24 +62,35 @@ static_assert(maxLeadingDigits >=
               "the template must hold the leading digits of every bucket");
 constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
 
-struct FreeTexts {
-  std::string firstBlock; // buckets 0 to 999
+// Buckets 0 to 999, made by the compiler: nothing to allocate or prepare.
+struct FirstBlockText {
+  char bytes[freeLength(0, blockEntries)];
+};
+constexpr FirstBlockText makeFirstBlockText() {
+  FirstBlockText text{};
+  std::size_t at = 0;
+  for (std::int64_t bucket = 0; bucket < blockEntries; ++bucket) {
+    text.bytes[at++] = 'B';
+    for (std::int64_t unit = bucket < 10    ? 1
+                             : bucket < 100 ? 10
+                                            : 100;
+         unit != 0; unit /= 10) {
+      text.bytes[at++] = static_cast<char>('0' + bucket / unit % 10);
+    }
+    for (const char byte : freeEnd) {
+      text.bytes[at++] = byte;
+    }
+  }
+  return text;
+}
+constexpr FirstBlockText firstBlockText = makeFirstBlockText();
+
+struct BlockTemplate {
   char block[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
   char leading[maxLeadingDigits];
   std::size_t leadingLength = 0; // 0 until the template is first built
 };
-FreeTexts freeTexts;
-
-const std::string &firstBlockText() {
-  if (freeTexts.firstBlock.empty()) {
-    for (std::int64_t bucket = 0; bucket < blockEntries; ++bucket) {
-      freeTexts.firstBlock += 'B';
-      freeTexts.firstBlock += std::to_string(bucket);
-      freeTexts.firstBlock += freeEnd;
-    }
-  }
-  return freeTexts.firstBlock;
-}
+BlockTemplate blockTemplate;
 
 // The template for the block whose numbers start with `leadingNumber`
 // (bucket / 1000, at least 1); returns the width of its entries.
@@ -77,9 +100,9 @@ std::size_t prepareBlock(std::int64_t leadingNumber) {
       std::to_chars(leading, leading + maxLeadingDigits, leadingNumber).ptr -
       leading);
   const std::size_t width = length + entryWidthBeyondLeading;
-  if (length != freeTexts.leadingLength) {
+  if (length != blockTemplate.leadingLength) {
     for (std::int64_t j = 0; j < blockEntries; ++j) {
-      char *entry = freeTexts.block + j * static_cast<std::int64_t>(width);
+      char *entry = blockTemplate.block + j * static_cast<std::int64_t>(width);
       entry[0] = 'B';
       std::memcpy(entry + 1, leading, length);
       entry[length + 1] = static_cast<char>('0' + j / 100);
@@ -89,17 +112,17 @@ std::size_t prepareBlock(std::int64_t leadingNumber) {
     }
   } else {
     for (std::size_t digit = 0; digit < length; ++digit) {
-      if (leading[digit] == freeTexts.leading[digit]) {
+      if (leading[digit] == blockTemplate.leading[digit]) {
         continue;
       }
-      char *place = freeTexts.block + 1 + digit;
+      char *place = blockTemplate.block + 1 + digit;
       for (std::int64_t j = 0; j < blockEntries; ++j, place += width) {
         *place = leading[digit];
       }
     }
   }
-  std::memcpy(freeTexts.leading, leading, length);
-  freeTexts.leadingLength = length;
+  std::memcpy(blockTemplate.leading, leading, length);
+  blockTemplate.leadingLength = length;
   return width;
 }
 
@@ -107,9 +130,8 @@ template <typename Append>
 void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
   if (first < end && first < blockEntries) {
     const std::int64_t stop = std::min(end, blockEntries);
-    append(std::string_view(firstBlockText())
-               .substr(static_cast<std::size_t>(freeLength(0, first)),
-                       static_cast<std::size_t>(freeLength(first, stop))));
+    append(std::string_view(firstBlockText.bytes + freeLength(0, first),
+                            static_cast<std::size_t>(freeLength(first, stop))));
     first = stop;
   }
   while (first < end) {
@@ -117,7 +139,7 @@ void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
     const std::int64_t stop = std::min(end, base + blockEntries);
     const auto width =
         static_cast<std::int64_t>(prepareBlock(base / blockEntries));
-    append(std::string_view(freeTexts.block + (first - base) * width,
+    append(std::string_view(blockTemplate.block + (first - base) * width,
                             static_cast<std::size_t>((stop - first) * width)));
     first = stop;
   }
@@ -135,16 +157,22 @@ void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
   appendFreeRun(first, end, append);
 }
 
-// Where the entry of `bucket` starts in a listing of `table`. Counted in 64
-// bits: a listing of a large table passes what a 32-bit size_t holds.
-std::int64_t entryOffset(const Table &table, std::int32_t bucket) {
-  std::int64_t offset = freeLength(0, bucket);
-  for (auto pair = table.pairs.begin();
-       pair != table.pairs.end() && pair->first < bucket; ++pair) {
-    offset += static_cast<std::int64_t>(pair->second.entry.size()) -
-              freeLength(pair->first, pair->first + 1);
+// The kept listing's Fenwick tree: `extra` more bytes in the group of
+// `bucket`, and what all groups before `group` add.
+void addExtraBytes(KeptListing &kept, std::int32_t bucket, std::int64_t extra) {
+  for (auto node = static_cast<std::size_t>(bucket / keptGroupBuckets) + 1;
+       node <= keptGroupCount; node += node & (~node + 1)) {
+    kept.extraBytes[node] += static_cast<std::int32_t>(extra);
   }
-  return offset;
+}
+
+std::int64_t extraBytesBefore(const KeptListing &kept, std::int32_t group) {
+  std::int64_t extra = 0;
+  for (auto node = static_cast<std::size_t>(group); node != 0;
+       node &= node - 1) {
+    extra += kept.extraBytes[node];
+  }
+  return extra;
 }
 
 // Room for `length` bytes, growing the text in steps that double; false when
@@ -173,9 +201,14 @@ bool reserveKept(KeptListing &kept, std::int64_t length) {
   return true;
 }
 
-void keepFirstListing(Table &table) {
+// At the second listing: the first was written as it was built.
+void keepListing(Table &table) {
   KeptListing &kept = table.kept;
-  if (!reserveKept(kept, entryOffset(table, table.M) + 1)) { // with "\n"
+  std::int64_t length = freeLength(0, table.M) + 1; // with "\n"
+  for (const auto &[bucket, pair] : table.pairs) {
+    length += extraLength(bucket, pair);
+  }
+  if (!reserveKept(kept, length)) {
     return;
   }
   const auto append = [&kept](std::string_view text) {
@@ -184,24 +217,42 @@ void keepFirstListing(Table &table) {
   };
   appendBuckets(table, 0, table.M, append);
   append("\n");
+  for (const auto &[bucket, pair] : table.pairs) {
+    addExtraBytes(kept, bucket, extraLength(bucket, pair));
+  }
 }
 
 // The stored entry differs from the free one in what stands between its
-// parentheses: that is all the kept listing gains.
-void keepNewEntry(Table &table, std::int32_t bucket, const std::string &entry) {
+// parentheses: that is all the kept listing gains. Its place is the free
+// listing's, plus what the stored entries before it add: those of earlier
+// groups from the tree, those of its own group walked.
+void keepNewEntry(Table &table,
+                  std::map<std::int32_t, StoredPair>::const_iterator stored) {
   KeptListing &kept = table.kept;
-  const std::size_t inside = keyOffset(bucket);
-  const std::size_t added =
-      entry.size() - static_cast<std::size_t>(freeLength(bucket, bucket + 1));
-  if (!reserveKept(kept, static_cast<std::int64_t>(kept.length + added))) {
+  const std::int32_t bucket = stored->first;
+  const std::int64_t added = extraLength(bucket, stored->second);
+  if (!reserveKept(kept, static_cast<std::int64_t>(kept.length) + added)) {
     return;
   }
+  const std::int32_t group = bucket / keptGroupBuckets;
+  std::int64_t offset = freeLength(0, bucket) + extraBytesBefore(kept, group);
+  for (auto pair = stored; pair != table.pairs.begin();) {
+    --pair;
+    if (pair->first / keptGroupBuckets != group) {
+      break;
+    }
+    offset += extraLength(pair->first, pair->second);
+  }
+  addExtraBytes(kept, bucket, added);
+
   // Within the kept listing, so within its limit.
-  const auto at = static_cast<std::size_t>(entryOffset(table, bucket)) + inside;
+  const auto at = static_cast<std::size_t>(offset) + keyOffset(bucket);
+  const auto count = static_cast<std::size_t>(added);
   char *text = kept.text.get();
-  std::memmove(text + at + added, text + at, kept.length - at);
-  std::memcpy(text + at, entry.data() + inside, added);
-  kept.length += added;
+  std::memmove(text + at + count, text + at, kept.length - at);
+  std::memcpy(text + at, stored->second.entry.data() + keyOffset(bucket),
+              count);
+  kept.length += count;
 }
 
 } // namespace
@@ -229,17 +280,18 @@ void storePair(Table &table, std::int32_t bucket, const std::string &key,
   entry.append(number,
                std::to_chars(number, number + sizeof number, value).ptr);
   entry += "), ";
-  const StoredPair &stored =
+  const auto stored =
       table.pairs
           .insert_or_assign(bucket, StoredPair{std::move(entry), key.size()})
-          .first->second;
+          .first;
 
-  // The first pair makes the first listing; after that, a listing that is
-  // not kept grew past its limit and is built from then on.
-  if (table.pairs.size() == 1) {
-    keepFirstListing(table);
+  // The first listing is built as it is written; the second is kept, unless
+  // it is too large, and from then on a listing that is not kept grew past
+  // its limit and is built.
+  if (table.pairs.size() == 2) {
+    keepListing(table);
   } else if (table.kept.text != nullptr) {
-    keepNewEntry(table, bucket, stored.entry);
+    keepNewEntry(table, stored);
   }
 }
 

@@ -3,6 +3,7 @@
 // listing still shows all M buckets.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,19 +19,35 @@ struct StoredPair {
   std::size_t keyLength = 0;
 };
 
-// The text of the last listing, newline included, while it is small enough
-// to keep: the next listing is that text with one entry filled in. Once it
-// grows past its limit it is empty for good, and every later listing is
-// built. It grows
-// with realloc, which can extend a large block in place instead of holding
-// the old and the new one at once.
+// The largest listing, newline included, that is kept between insertions.
+constexpr std::size_t keptListingLimit = std::size_t{8} << 20;
+
+// Buckets are counted in groups of this many for finding where an entry
+// stands in the kept listing; a table small enough to be kept has at most
+// keptGroupCount of them.
+constexpr std::int32_t keptGroupBuckets = 64;
+constexpr std::size_t keptGroupCount = 12800;
+
 struct FreeText {
   void operator()(char *text) const { std::free(text); }
 };
+
+// The text of the last listing, newline included, from the second listing
+// on and while it is small enough to keep: the next listing is that text with
+// one entry filled in. The first listing is written as it is built, so a run
+// with a single listing never pays for keeping it. Once the text grows past
+// its limit, or memory for it runs out, it is empty for good and every later
+// listing is built. It grows with realloc, which can extend a large block in
+// place instead of holding the old and the new one at once.
+//
+// `extraBytes` is a Fenwick tree over the groups of keptGroupBuckets buckets:
+// what the stored entries of each group add to the free ones, so that a new
+// entry's place is found without walking every stored pair before it.
 struct KeptListing {
   std::unique_ptr<char[], FreeText> text;
   std::size_t length = 0;
   std::size_t capacity = 0;
+  std::array<std::int32_t, keptGroupCount + 1> extraBytes{};
 };
 
 struct Table {
@@ -55,6 +72,3 @@ void writeListing(Table &table);
 // output buffer, as the listing shows them: the listing's own writer, which
 // the tests call for pieces of tables too large to list whole.
 void putBuckets(const Table &table, std::int64_t first, std::int64_t end);
-
-// The largest listing, newline included, that is kept between insertions.
-constexpr std::size_t keptListingLimit = std::size_t{8} << 20;

@@ -11,9 +11,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,6 @@ TEST(ListingTest, ListsPiecesOfTablesOfEverySize) {
       {5000, {}, 5000, 5000},
       {8000, {4999, 5001}, 5000, 7000},
   };
-  std::string expected, actual;
   for (const Piece &piece : pieces) {
     Stored stored;
     stored.table.M = piece.M;
@@ -146,6 +147,28 @@ std::vector<std::int32_t> spread(std::int32_t M, int count, unsigned seed) {
   return buckets;
 }
 
+// Every bucket the hash can reach, (s + 3) squared modulo M: a table filled
+// the way a learner fills it, in ascending, descending or shuffled order.
+enum class Order { ascending, descending, shuffled };
+std::vector<std::int32_t> filled(std::int32_t M, Order order) {
+  std::vector<bool> reachable(static_cast<std::size_t>(M), false);
+  for (std::int64_t root = 0; root < M; ++root) {
+    reachable[static_cast<std::size_t>(root * root % M)] = true;
+  }
+  std::vector<std::int32_t> buckets;
+  for (std::int32_t bucket = 0; bucket < M; ++bucket) {
+    if (reachable[static_cast<std::size_t>(bucket)]) {
+      buckets.push_back(bucket);
+    }
+  }
+  if (order == Order::descending) {
+    std::reverse(buckets.begin(), buckets.end());
+  } else if (order == Order::shuffled) {
+    std::shuffle(buckets.begin(), buckets.end(), std::mt19937(5));
+  }
+  return buckets;
+}
+
 // Every listing of a run of insertions, whole. The listing that is kept
 // between insertions is checked where it is first made, where an entry goes
 // in before, after and between others, where it grows past its limit in the
@@ -154,6 +177,12 @@ std::vector<std::int32_t> spread(std::int32_t M, int count, unsigned seed) {
 TEST(ListingTest, ListsEveryInsertionOfARun) {
   const std::vector<InsertionRun> runs = {
       {"a dense table", 2003, spread(2003, 600, 1), 0},
+      {"every reachable bucket, ascending", 1201,
+       filled(1201, Order::ascending), 0},
+      {"every reachable bucket, descending", 1201,
+       filled(1201, Order::descending), 0},
+      {"every reachable bucket, shuffled", 1201, filled(1201, Order::shuffled),
+       0},
       {"a dense table past a thousand-block boundary", 20011,
        spread(20011, 300, 2), 0},
       {"keys a third of the limit long, the third past it",
