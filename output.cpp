@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,25 @@ constexpr std::size_t outCapacity = std::size_t{1} << 20;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
 
-// False, with errno set, when the bytes could not all be written.
+// The last byte that went out to descriptor 1; a newline before anything
+// did, since then no line is open either.
+char lastWritten = '\n';
+
+// Waits until descriptor 1 can take more: a reader may have made the pipe it
+// shares with the program non-blocking. False, with errno set, if it cannot.
+bool waitForRoom() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  while (poll(&output, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// False, with errno set, when the bytes could not all be written. An
+// interrupted write, one that takes only part of the bytes, and one that
+// would block all go on from where they stopped.
 bool writeAll(const char *bytes, std::size_t count) {
   while (count != 0) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
@@ -27,12 +46,35 @@ bool writeAll(const char *bytes, std::size_t count) {
       if (errno == EINTR) {
         continue;
       }
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForRoom()) {
+        continue;
+      }
       return false;
+    }
+    if (written > 0) {
+      lastWritten = bytes[written - 1];
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+// Whether the output so far, buffered or written, ends inside a line.
+bool lineOpen() {
+  return (outUsed != 0 ? outBuffer[outUsed - 1] : lastWritten) != '\n';
+}
+
+// _Exit skips what exit runs, the coverage counters' dump among them: a
+// build that measures coverage dumps them first.
+#ifdef QUORVALE_COVERAGE
+extern "C" void __gcov_dump(); // NOLINT(bugprone-reserved-identifier)
+#endif
+[[noreturn]] void exitAtOnce(int status) {
+#ifdef QUORVALE_COVERAGE
+  __gcov_dump();
+#endif
+  std::_Exit(status);
 }
 
 // Failures of the process itself, as opposed to anything typed, end the run
@@ -52,11 +94,13 @@ void writeOrFail(const char *bytes, std::size_t count) {
 // Called by operator new instead of throwing: an allocation that fails while
 // a key is read must not leave the key cut short and then hashed. Memory runs
 // out while a long key grows at a read, or at the hash's copy of it just
-// after the value is read: both with a prompt's line open.
+// after the value is read, both with a prompt's line open; but also at
+// start-up or while a pair is stored, where no line is open and none may be
+// added.
 void outOfMemory() {
   endPromptLine();
   std::fputs("quorvale: out of memory\n", stderr);
-  std::_Exit(1);
+  exitAtOnce(1);
 }
 
 // A large listing runs faster through a pipe that holds more than the usual
@@ -118,7 +162,9 @@ void putDirect(std::string_view text) {
 }
 
 void endPromptLine() {
-  put("\n");
+  if (lineOpen()) {
+    put("\n");
+  }
   flushOutput();
 }
 

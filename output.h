@@ -22,7 +22,8 @@ void putDirect(std::string_view text);
 
 // Every read follows a prompt, which leaves its line open: a run that stops
 // at a read ends that line, so that the shell's next prompt starts on a line
-// of its own.
+// of its own. Where no line is open, nothing is added; what is buffered is
+// written either way.
 void endPromptLine();
 
 // Ends the prompt's line as far as output still can be written, reports that

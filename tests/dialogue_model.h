@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Stored pairs by bucket: key and value.
 using ModelTable = std::map<std::int32_t, std::pair<std::string, std::int32_t>>;
@@ -34,13 +35,21 @@ struct ModelRun {
   std::string output;
   std::string errors;
   int status = 0;
+  // Where each prompt written ends in `output`: the places where the
+  // program waits with a line open.
+  std::vector<std::size_t> promptEnds;
 };
 
 inline ModelRun modelDialogue(const std::string &input) {
   std::istringstream in(input);
   std::ostringstream out;
+  std::vector<std::size_t> promptEnds;
+  const auto promptEnded = [&] {
+    promptEnds.push_back(static_cast<std::size_t>(out.tellp()));
+  };
   out << "Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, "
          "ex:10): ";
+  promptEnded();
   std::int32_t M = 0;
   in >> M;
   if (!in || M < 1) {
@@ -48,7 +57,7 @@ inline ModelRun modelDialogue(const std::string &input) {
     return {out.str(),
             "quorvale: the number of buckets must be a whole number from 1 "
             "to 2147483647\n",
-            1};
+            1, promptEnds};
   }
   out << "Your hash function will create values from zero to " << M - 1 << "\n";
   ModelTable stored;
@@ -57,12 +66,14 @@ inline ModelRun modelDialogue(const std::string &input) {
   int inserted = 0;
   for (;;) {
     out << "Enter a string key word to insert: ";
+    promptEnded();
     in >> myWord;
     if (myWord.empty()) {
       out << "\n";
-      return {out.str(), "", 0};
+      return {out.str(), "", 0, promptEnds};
     }
     out << "Enter an integer value word go with " << myWord << ": ";
+    promptEnded();
     in >> myValue;
     const std::int32_t bucket = referenceBucket(myWord, M);
     out << "\nYour key word hashed to " << bucket << "\n";
@@ -71,7 +82,7 @@ inline ModelRun modelDialogue(const std::string &input) {
       out << "\nAbort - " << myWord << " collides with " << taken->second.first
           << "\nTable load factor = "
           << static_cast<double>(inserted) / static_cast<double>(M) << "\n";
-      return {out.str(), "", 0};
+      return {out.str(), "", 0, promptEnds};
     }
     stored[bucket] = {myWord, myValue};
     ++inserted;

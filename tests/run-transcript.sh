@@ -1,31 +1,32 @@
 #!/bin/sh
-# Usage: run-transcript.sh PROGRAM CASE [FAIL_READ_LIBRARY]
+# Usage: run-transcript.sh PROGRAM CASE [FAULT_LIBRARY]
 # Feeds CASE.in to PROGRAM and compares, byte for byte, its standard output with
 # CASE.out, its standard error with CASE.err (empty when there is no such file)
 # and its exit status with CASE.status (0 when there is no such file).
-# Where CASE.fail-read exists, FAIL_READ_LIBRARY (built from fail-read.cpp) is
-# preloaded to make the read it names fail; such a case needs the library.
+# Where CASE.fault exists, FAULT_LIBRARY (built from fault.cpp) is preloaded to
+# make the call it names fail ("read 2 EIO", say); such a case needs the
+# library.
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu).
 set -u
 program=$1
 case=$2
-fail_read_library=${3-}
+fault_library=${3-}
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
 
-if [ -f "$case.fail-read" ]; then
-  if [ -z "$fail_read_library" ]; then
-    echo "$case.fail-read: no fail-read library given"
+if [ -f "$case.fault" ]; then
+  if [ -z "$fault_library" ]; then
+    echo "$case.fault: no fault library given"
     exit 2
   fi
   # A program built with AddressSanitizer needs its runtime loaded first.
   sanitizer_runtime=$(ldd "$program" 2>/dev/null | awk '/libasan/ { print $3 }')
   # Read before the command, so that nothing but the program itself gets the
   # library preloaded.
-  request=$(cat "$case.fail-read")
-  LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }$fail_read_library" \
-    QUORVALE_FAIL_READ=$request \
+  request=$(cat "$case.fault")
+  LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }$fault_library" \
+    QUORVALE_FAULT=$request \
     ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
 else
   ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
