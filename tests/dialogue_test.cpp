@@ -192,12 +192,48 @@ TEST(DialogueTest, EndsAtABadBucketCountWhateverFollows) {
   EXPECT_EQ(finished.status, 1);
 }
 
+// The load factor in six significant digits, fixed or exponent form as fits,
+// each whole run exactly as the model writes it.
 TEST(DialogueTest, WritesLoadFactorInShortestForm) {
-  const Finished finished =
-      runProgram(QUORVALE_PROGRAM, "20000\ncat 1\nact 2\n", 60);
-  const std::string last = "\nTable load factor = 5e-05\n";
-  ASSERT_GE(finished.output.size(), last.size());
-  EXPECT_EQ(finished.output.substr(finished.output.size() - last.size()), last);
+  const struct {
+    const char *input;
+    const char *lastLine;
+  } cases[] = {
+      {"20000\ncat 1\ncat 2\n", "Table load factor = 5e-05\n"},
+      {"1000003\nx 1\nx 2\n", "Table load factor = 9.99997e-07\n"},
+      {"7\na 1\nb 2\nc 3\n", "Table load factor = 0.285714\n"},
+      {"8\na 1\nb 2\nb 3\n", "Table load factor = 0.25\n"},
+  };
+  for (const auto &c : cases) {
+    const Finished finished = runProgram(QUORVALE_PROGRAM, c.input, 60);
+    const std::string expected = modelDialogue(c.input).output;
+    EXPECT_TRUE(finished.output == expected)
+        << c.input << firstDifference(expected, finished.output);
+    const std::string last = c.lastLine;
+    EXPECT_TRUE(
+        expected.size() >= last.size() &&
+        expected.compare(expected.size() - last.size(), last.size(), last) == 0)
+        << "the model ends otherwise: " << c.input;
+    EXPECT_EQ(finished.status, 0) << c.input;
+    EXPECT_EQ(finished.errors, "") << c.input;
+  }
+}
+
+// A reader may make the pipe it shares with the program non-blocking: a
+// write that finds the pipe full then waits for room instead of failing.
+bool nonBlockingOutput() {
+  return fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) == 0;
+}
+
+TEST(DialogueTest, WaitsWhileANonBlockingOutputPipeIsFull) {
+  const std::string input = "2000000\nm 1\nmm 2\nm 3\n";
+  const Finished finished = finishChild(
+      startChild(QUORVALE_PROGRAM, 0, nonBlockingOutput), input, 60);
+  const std::string expected = modelDialogue(input).output;
+  EXPECT_TRUE(finished.output == expected)
+      << firstDifference(expected, finished.output);
+  EXPECT_EQ(finished.errors, "");
+  EXPECT_EQ(finished.status, 0);
 }
 
 } // namespace

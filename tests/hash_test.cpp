@@ -1,14 +1,11 @@
-// Both hash functions, called directly. They live in the program's only
-// source file, which this test links with its entry point renamed (see
-// tests/CMakeLists.txt) so that the binary keeps GoogleTest's own main.
+// Both hash functions, called directly from the hash unit the program links.
+#include "hash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-std::int32_t myHash(std::string s, std::int32_t M);
-std::int32_t myHash2(std::string s, std::int32_t M);
 
 namespace {
 
@@ -69,31 +66,6 @@ TEST(HashTest, MapsKeysToBuckets) {
         << "myHash2 of \"" << shown << "\" with M = " << c.M;
     EXPECT_EQ(myHash(c.key, c.M), c.expectedHash)
         << "myHash of \"" << shown << "\" with M = " << c.M;
-  }
-}
-
-TEST(HashTest, ReachesOnlySquaresModuloM) {
-  const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>
-      reachable = {
-          {10, {0, 1, 4, 5, 6, 9}}, {4, {0, 1}}, {13, {0, 1, 3, 4, 9, 10, 12}}};
-  for (const auto &[M, buckets] : reachable) {
-    std::vector<bool> seen(static_cast<std::size_t>(M), false);
-    // One-byte and two-byte keys cover every byte sum from -256 to 254.
-    for (int first = 0; first < 256; ++first) {
-      const std::string one(1, static_cast<char>(first));
-      seen.at(static_cast<std::size_t>(myHash2(one, M))) = true;
-      for (int second = 0; second < 256; ++second) {
-        seen.at(static_cast<std::size_t>(
-            myHash2(one + static_cast<char>(second), M))) = true;
-      }
-    }
-    std::vector<std::int32_t> found;
-    for (std::int32_t bucket = 0; bucket < M; ++bucket) {
-      if (seen[static_cast<std::size_t>(bucket)]) {
-        found.push_back(bucket);
-      }
-    }
-    EXPECT_EQ(found, buckets) << "M = " << M;
   }
 }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Usage: stream-failures.sh PROGRAM
-# Standard output that cannot be written, or standard input that cannot be
-# read, must end the run with exit status 1 and one line on standard error
-# that names the reason, never with a silent success. A reader that goes away
+# Standard output that cannot be written (a full device, or closed), or
+# standard input that cannot be read, must end the run with exit status 1 and
+# one line on standard error that names the reason, never with a silent
+# success. A reader that goes away
 # ends the run by SIGPIPE, as it ends any other command, with nothing said.
 set -u
 program=$1
@@ -28,6 +29,11 @@ printf 'quorvale: cannot write standard output: No space left on device\n' \
   >"$work/full"
 printf '10\ncat 1\ndog 2\napple 3\n' | "$program" >/dev/full 2>"$work/err"
 expect "output to /dev/full" $? 1 "$work/full"
+
+printf 'quorvale: cannot write standard output: Bad file descriptor\n' \
+  >"$work/closed"
+printf '10\ncat 1\ndog 2\napple 3\n' | "$program" >&- 2>"$work/err"
+expect "standard output closed" $? 1 "$work/closed"
 
 printf 'quorvale: cannot read standard input: Is a directory\n' >"$work/directory"
 "$program" </ >"$work/out" 2>"$work/err"
