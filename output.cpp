@@ -106,8 +106,10 @@ void outOfMemory() {
 // A large listing runs faster through a pipe that holds more than the usual
 // 64 KiB. The pipe is only ever made larger: one that is larger already, or
 // a system limit below the pipe's size, leaves it as it is, and so does a
-// size that cannot be changed.
+// size that cannot be changed. Only Linux lets a pipe's size be set; other
+// systems keep theirs.
 void widenOutputPipe() {
+#ifdef F_SETPIPE_SZ
   struct stat output {};
   if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
     return;
@@ -124,6 +126,7 @@ void widenOutputPipe() {
   if (current >= 0 && wanted > current) {
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
   }
+#endif
 }
 
 } // namespace

@@ -134,25 +134,57 @@ bool sameBytes(const std::string &left, const std::string &right) {
   return !a && !b;
 }
 
-// `count` keys in as many different buckets, then the first key again, which
-// collides with itself. Sparse: keys of one letter repeated, the shortest
-// first, in whichever buckets they land. Dense: keys of random letters and
-// lengths, whose buckets spread over the whole table; their byte sums stay
-// small enough for the yardstick's 32-bit arithmetic.
+enum class Shape {
+  sparse, // keys of one letter repeated, the shortest first
+  spread, // keys of random letters and lengths, over the whole table
+  filled, // every bucket the hash can reach, in ascending order
+};
+
+// A key of letters whose bytes sum to `sum` (at least 388, four letters).
+std::string keyWithSum(std::int64_t sum) {
+  std::string key(static_cast<std::size_t>(sum / 'a'), 'a');
+  for (std::int64_t rest = sum % 'a', at = 0; rest > 0; ++at) {
+    const std::int64_t raise = std::min<std::int64_t>(rest, 'z' - 'a');
+    key[static_cast<std::size_t>(at)] = static_cast<char>('a' + raise);
+    rest -= raise;
+  }
+  return key;
+}
+
+// Keys in as many different buckets, then the first key again, which
+// collides with itself. Sparse and spread: `count` keys in whichever buckets
+// they land; their byte sums stay small enough for the yardstick's 32-bit
+// arithmetic. Filled: a key for each bucket the hash reaches, found among the
+// sums of one whole period of M.
 void writeWorkload(const std::string &path, std::int32_t M, std::size_t count,
-                   bool dense) {
+                   Shape shape) {
   std::ofstream input(path, std::ios::binary);
   input << M << "\n";
-  std::set<std::int32_t> used;
   std::vector<std::string> keys;
+  if (shape == Shape::filled) {
+    std::vector<std::int64_t> sumFor(static_cast<std::size_t>(M), 0);
+    for (std::int64_t sum = 388; sum < 388 + std::int64_t{M}; ++sum) {
+      std::int64_t &first =
+          sumFor[static_cast<std::size_t>((sum + 3) * (sum + 3) % M)];
+      first = first == 0 ? sum : first;
+    }
+    for (const std::int64_t sum : sumFor) {
+      if (sum != 0) {
+        keys.push_back(keyWithSum(sum));
+      }
+    }
+  }
+  std::set<std::int32_t> used;
   std::uint32_t state = 7;
   const auto next = [&state] {
     state = state * 1103515245u + 12345u;
     return state >> 8;
   };
-  for (std::size_t length = 1; keys.size() < count; ++length) {
-    std::string key(dense ? 1 + next() % 300 : length, 'm');
-    if (dense) {
+  for (std::size_t length = 1; shape != Shape::filled && keys.size() < count;
+       ++length) {
+    const bool spread = shape == Shape::spread;
+    std::string key(spread ? 1 + next() % 300 : length, 'm');
+    if (spread) {
       for (char &letter : key) {
         letter = static_cast<char>('a' + next() % 26);
       }
@@ -179,10 +211,10 @@ const char *verdict(bool met) {
 }
 
 struct Workload {
-  std::size_t keys;
+  std::size_t keys; // for a filled table, every reachable bucket's
   double catTarget; // the most quorvale may take, as a multiple of cat
   std::int32_t M;
-  bool dense;
+  Shape shape;
   bool timeYardstick;
 };
 
@@ -194,11 +226,18 @@ void measure(const Workload &workload, const std::string &quorvale,
   const int rounds = 7, yardstickRounds = 3;
   const std::string input = dir + "/workload.in", ours = dir + "/quorvale.out",
                     theirs = dir + "/yardstick.out";
-  writeWorkload(input, workload.M, workload.keys, workload.dense);
-  std::printf("\nworkload: M = %d, %zu keys in as many buckets (%s), then a "
-              "collision\n",
-              workload.M, workload.keys,
-              workload.dense ? "spread over the table" : "one letter repeated");
+  writeWorkload(input, workload.M, workload.keys, workload.shape);
+  if (workload.shape == Shape::filled) {
+    std::printf("\nworkload: M = %d, a key in every bucket the hash reaches, "
+                "in ascending order, then a collision\n",
+                workload.M);
+  } else {
+    std::printf("\nworkload: M = %d, %zu keys in as many buckets (%s), then "
+                "a collision\n",
+                workload.M, workload.keys,
+                workload.shape == Shape::spread ? "spread over the table"
+                                                : "one letter repeated");
+  }
   runOnce(quorvale, "", input, ours);
   runOnce(yardstick, "", input, theirs);
   if (!sameBytes(ours, theirs)) {
@@ -274,12 +313,13 @@ int main(int argc, char **argv) {
     std::perror("benchmark: mkdtemp");
     return 1;
   }
-  // The sparse table of a large bucket count, and two full ones whose free
-  // runs between stored pairs are short.
+  // The sparse table of a large bucket count, two full ones whose free runs
+  // between stored pairs are short, and one filled as a learner fills it.
   const Workload workloads[] = {
-      {30, 2.5, 2000000, false, true},
-      {2000, 1, 20011, true, false},
-      {500, 1, 200003, true, false},
+      {30, 2.5, 2000000, Shape::sparse, true},
+      {2000, 1, 20011, Shape::spread, false},
+      {500, 1, 200003, Shape::spread, false},
+      {0, 1, 20011, Shape::filled, false},
   };
   for (const Workload &workload : workloads) {
     measure(workload, quorvale, yardstick, dir);

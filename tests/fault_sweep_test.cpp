@@ -330,8 +330,9 @@ std::vector<Row> rows() {
       {crossing, &writeKind}, {built, &writeKind}, {longKey, &readKind},
       {longKey, &writeKind},
   };
-  // AddressSanitizer's allocator cannot be stood in for.
-#ifndef QUORVALE_SANITIZED
+  // AddressSanitizer's allocator cannot be stood in for, and the coverage
+  // counters' own dump at exit does not survive a failed allocation.
+#if !defined(QUORVALE_SANITIZED) && !defined(QUORVALE_COVERAGE)
   const std::vector<Row> allocations = {
       {kept, &allocKind},       {kept, &reallocKind}, {crossing, &allocKind},
       {crossing, &reallocKind}, {built, &allocKind},  {longKey, &allocKind},

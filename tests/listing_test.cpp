@@ -218,4 +218,15 @@ TEST(ListingTest, ListsEveryInsertionOfARun) {
   }
 }
 
+// A listing past 4 GiB, which a 32-bit size_t would wrap to a small length,
+// is far past the kept listing's limit: it is built, never kept.
+TEST(ListingTest, KeepsNoListingPastFourGiB) {
+  Stored stored;
+  stored.table.M = 314719958; // 4 GiB + 1006 bytes before bucket 5's entry
+  store(stored, 5);
+  store(stored, 314719957);
+  EXPECT_EQ(stored.table.kept.text, nullptr);
+  EXPECT_EQ(storedKey(stored.table, 314719957), pairFor(314719957).first);
+}
+
 } // namespace
