@@ -1,7 +1,9 @@
-// Times whole runs of quorvale on a large table against two references: cat
-// copying the same output bytes, and the plain iostream yardstick. Checks
-// first that quorvale and the yardstick write identical bytes, and reports
-// peak resident memory, including at the largest bucket count.
+// Times whole runs of quorvale on large tables, sparse, spread and filled,
+// against two references: cat copying the same output bytes, and the plain
+// iostream yardstick. Checks first that quorvale and the yardstick write
+// identical bytes, and reports peak resident memory, including at the
+// largest bucket count. Then times dialogues whose output is one listing,
+// and start-up.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -297,6 +299,33 @@ void measure(const Workload &workload, const std::string &quorvale,
               static_cast<double>(peak) / 1024.0, verdict(peak <= 16L * 1024));
 }
 
+// A dialogue whose whole output is one listing: one key, then the end of
+// input, after which the key collides with itself. Timed against cat
+// copying the same bytes, to /dev/null and through a pipe.
+void measureOneListing(std::int32_t M, const std::string &quorvale,
+                       const std::string &dir) {
+  const int rounds = 15;
+  const std::string input = dir + "/one.in", ours = dir + "/one.out";
+  writeText(input, std::to_string(M) + "\nm 1\n");
+  runOnce(quorvale, "", input, ours);
+  std::vector<double> quorvaleTimes, catTimes, quorvalePiped, catPiped;
+  for (int round = 0; round < rounds; ++round) {
+    quorvaleTimes.push_back(runOnce(quorvale, "", input, "/dev/null").seconds);
+    catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
+    quorvalePiped.push_back(runPiped(quorvale, "", input));
+    catPiped.push_back(runPiped("cat", ours, "/dev/null"));
+  }
+  std::remove(ours.c_str());
+  std::remove(input.c_str());
+  const double ratio = median(quorvaleTimes) / median(catTimes);
+  const double piped = median(quorvalePiped) / median(catPiped);
+  std::printf("one listing, M = %d: quorvale median %.2f ms, cat %.2f ms; "
+              "quorvale / cat %.2f to /dev/null, %.2f through a pipe (%d "
+              "runs each; target at most 1): %s\n",
+              M, median(quorvaleTimes) * 1000, median(catTimes) * 1000, ratio,
+              piped, rounds, verdict(ratio <= 1 && piped <= 1));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -325,8 +354,13 @@ int main(int argc, char **argv) {
     measure(workload, quorvale, yardstick, dir);
   }
 
-  // At the largest bucket count one listing is about 32 GB: one insertion,
-  // then the same key again.
+  std::printf("\n");
+  for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
+    measureOneListing(M, quorvale, dir);
+  }
+
+  // At the largest bucket count one listing is 31.1 GB: one insertion, then
+  // the same key again.
   std::printf("\n");
   const int rounds = 7;
   const std::string largest = dir + "/largest.in";

@@ -22,13 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The C library's own allocator, under the names it exports for those who
+// stand in for malloc.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
-void *__libc_malloc(size_t size); // NOLINT(bugprone-reserved-identifier)
-void *__libc_calloc(size_t count,
-                    size_t size); // NOLINT(bugprone-reserved-identifier)
-void *__libc_realloc(void *old,
-                     size_t size); // NOLINT(bugprone-reserved-identifier)
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *old, size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
