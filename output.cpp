@@ -15,8 +15,10 @@
 namespace {
 
 // A listing of millions of buckets costs few writes: flushOutput() empties
-// the buffer only where a reader must see text, or when it is full.
-constexpr std::size_t outCapacity = std::size_t{1} << 20;
+// the buffer only where a reader must see text, or when it is full. A larger
+// buffer saves hardly a write, and the first listing would pay for faulting
+// in its pages.
+constexpr std::size_t outCapacity = std::size_t{1} << 18;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
 
@@ -104,7 +106,7 @@ void outOfMemory() {
 }
 
 // A large listing runs faster through a pipe that holds more than the usual
-// 64 KiB. The pipe is only ever made larger: one that is larger already, or
+// 64 KiB: 1 MiB, four times the output buffer. The pipe is only ever made larger: one that is larger already, or
 // a system limit below the pipe's size, leaves it as it is, and so does a
 // size that cannot be changed. Only Linux lets a pipe's size be set; other
 // systems keep theirs.
@@ -114,7 +116,7 @@ void widenOutputPipe() {
   if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
     return;
   }
-  long wanted = static_cast<long>(outCapacity);
+  long wanted = 1L << 20;
   if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
     long most = 0;
     if (std::fscanf(limit, "%ld", &most) == 1 && most > 0 && most < wanted) {
