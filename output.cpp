@@ -106,10 +106,10 @@ void outOfMemory() {
 }
 
 // A large listing runs faster through a pipe that holds more than the usual
-// 64 KiB: 1 MiB, four times the output buffer. The pipe is only ever made larger: one that is larger already, or
-// a system limit below the pipe's size, leaves it as it is, and so does a
-// size that cannot be changed. Only Linux lets a pipe's size be set; other
-// systems keep theirs.
+// 64 KiB: 1 MiB, four times the output buffer. The pipe is only ever made
+// larger: one that is larger already, or a system limit below the pipe's size,
+// leaves it as it is, and so does a size that cannot be changed. Only Linux
+// lets a pipe's size be set; other systems keep theirs.
 void widenOutputPipe() {
 #ifdef F_SETPIPE_SZ
   struct stat output {};
