@@ -289,6 +289,11 @@ struct Row {
   const Kind *kind;
 };
 
+// How a row is named where GoogleTest shows its parameter.
+void PrintTo(const Row &row, std::ostream *out) {
+  *out << row.dialogue.name << " " << row.kind->name;
+}
+
 class FaultSweep : public testing::TestWithParam<Row> {};
 
 // Fails call N of the row's kind, in each of its modes, for every N the
