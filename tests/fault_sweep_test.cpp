@@ -336,13 +336,15 @@ std::vector<Row> rows() {
       {longKey, &writeKind},
   };
   // AddressSanitizer's allocator cannot be stood in for, and the coverage
-  // counters' own dump at exit does not survive a failed allocation.
-#if !defined(QUORVALE_SANITIZED) && !defined(QUORVALE_COVERAGE)
-  const std::vector<Row> allocations = {
-      {kept, &allocKind},       {kept, &reallocKind}, {crossing, &allocKind},
-      {crossing, &reallocKind}, {built, &allocKind},  {longKey, &allocKind},
-  };
-  table.insert(table.end(), allocations.begin(), allocations.end());
+  // counters' own dump at exit does not survive a failed malloc.
+#ifndef QUORVALE_SANITIZED
+  table.insert(table.end(), {{kept, &reallocKind}, {crossing, &reallocKind}});
+#ifndef QUORVALE_COVERAGE
+  table.insert(table.end(), {{kept, &allocKind},
+                             {crossing, &allocKind},
+                             {built, &allocKind},
+                             {longKey, &allocKind}});
+#endif
 #endif
   return table;
 }
