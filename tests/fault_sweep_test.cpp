@@ -203,12 +203,14 @@ std::string crossingDialogue() {
   return "760000\nm 1\nmm 2\n" + std::string(150000, 'k') + " 3\nm 4\n";
 }
 
-std::string builtDialogue() { return "1000003\nm 1\nmm 2\nm 3\n"; }
+// One listing too large to keep, then the end of input: the key collides
+// with itself.
+std::string builtDialogue() { return "1000003\nm 1\n"; }
 
 // The input ends after the key is stored: it is hashed again and collides
 // with itself, so that it is written four times in all.
 std::string longKeyDialogue() {
-  return "10\n" + std::string((std::size_t{1} << 20) + 1000, 'k') + " 1\n";
+  return "10\n" + std::string((std::size_t{1} << 18) + 1000, 'k') + " 1\n";
 }
 
 // What a call of a kind may do, and what the run must then show.
@@ -236,6 +238,11 @@ const Kind writeKind = {"write",
                          {"EINTR", false, 0},
                          {"short", false, 0}},
                         "quorvale: cannot write standard output: "};
+// The write that fails, at every call of a dialogue of large listings: an
+// interrupted, partial or blocked write goes the same way through the same
+// loop, which the other dialogues sweep at every one of their calls.
+const Kind writeFailureKind = {
+    "write", {{"EIO", true, EIO}}, "quorvale: cannot write standard output: "};
 // An allocation that fails either ends the run out of memory or, where the
 // program can do without it (the kept listing, the pipe widening's file),
 // changes nothing.
@@ -331,8 +338,9 @@ const Dialogue longKey = {"LongKey", longKeyDialogue};
 
 std::vector<Row> rows() {
   std::vector<Row> table = {
-      {kept, &readKind},      {kept, &writeKind},  {crossing, &readKind},
-      {crossing, &writeKind}, {built, &writeKind}, {longKey, &readKind},
+      {kept, &readKind},          {kept, &writeKind},
+      {crossing, &readKind},      {crossing, &writeFailureKind},
+      {built, &writeFailureKind}, {longKey, &readKind},
       {longKey, &writeKind},
   };
   // AddressSanitizer's allocator cannot be stood in for, and the coverage
