@@ -22,6 +22,14 @@ constexpr std::size_t outCapacity = std::size_t{1} << 18;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
 
+// Only the buffer's first 64 KiB are used until 16 MiB have gone through it:
+// a run whose output is a listing of a few megabytes pays more for faulting
+// in the rest of the buffer than for the writes it would save.
+constexpr std::size_t startCapacity = std::size_t{1} << 16;
+constexpr std::uint64_t wholeBufferAfter = std::uint64_t{16} << 20;
+std::size_t outInUse = startCapacity;
+std::uint64_t outFlushed = 0;
+
 // The last byte that went out to descriptor 1; a newline before anything
 // did, since then no line is open either.
 char lastWritten = '\n';
@@ -139,9 +147,9 @@ void startOutput() {
 }
 
 void put(std::string_view text) {
-  if (text.size() > outCapacity - outUsed) {
+  if (text.size() > outInUse - outUsed) {
     flushOutput();
-    if (text.size() > outCapacity) {
+    if (text.size() > outInUse) {
       writeOrFail(text.data(), text.size());
       return;
     }
@@ -158,7 +166,11 @@ void putInt(std::int64_t number) {
 
 void flushOutput() {
   writeOrFail(outBuffer, outUsed);
+  outFlushed += outUsed;
   outUsed = 0;
+  if (outFlushed >= wholeBufferAfter) {
+    outInUse = outCapacity;
+  }
 }
 
 void putDirect(std::string_view text) {
