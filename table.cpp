@@ -206,8 +206,11 @@ void keepListing(Table &table) {
   KeptListing &kept = table.kept;
   std::int64_t length = freeLength(0, table.M) + 1; // with "\n"
   for (const auto &[bucket, pair] : table.pairs) {
-    length += extraLength(bucket, pair);
+    const std::int64_t extra = extraLength(bucket, pair);
+    length += extra;
+    addExtraBytes(kept, bucket, extra);
   }
+  // A refusal empties the whole KeptListing, its tree included.
   if (!reserveKept(kept, length)) {
     return;
   }
@@ -217,9 +220,6 @@ void keepListing(Table &table) {
   };
   appendBuckets(table, 0, table.M, append);
   append("\n");
-  for (const auto &[bucket, pair] : table.pairs) {
-    addExtraBytes(kept, bucket, extraLength(bucket, pair));
-  }
 }
 
 // The stored entry differs from the free one in what stands between its

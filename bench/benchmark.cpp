@@ -220,6 +220,27 @@ struct Workload {
   bool timeYardstick;
 };
 
+// Quorvale on `input` and cat copying its output `ours`, taking turns over
+// `rounds` rounds: each to /dev/null, then each through a pipe into cat.
+struct SideBySide {
+  std::vector<double> quorvale, cat, quorvalePiped, catPiped;
+  long peakKilobytes = 0; // of quorvale's runs to /dev/null
+};
+
+SideBySide timeSideBySide(const std::string &quorvale, const std::string &input,
+                          const std::string &ours, int rounds) {
+  SideBySide times;
+  for (int round = 0; round < rounds; ++round) {
+    const Measured run = runOnce(quorvale, "", input, "/dev/null");
+    times.quorvale.push_back(run.seconds);
+    times.peakKilobytes = std::max(times.peakKilobytes, run.peakKilobytes);
+    times.cat.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
+    times.quorvalePiped.push_back(runPiped(quorvale, "", input));
+    times.catPiped.push_back(runPiped("cat", ours, "/dev/null"));
+  }
+  return times;
+}
+
 // Checks one workload's output against the yardstick's, then times quorvale
 // and cat side by side, to /dev/null and through a pipe, and reports the peak
 // memory of quorvale's runs.
@@ -251,38 +272,33 @@ void measure(const Workload &workload, const std::string &quorvale,
   std::printf("output: %lld bytes, identical to the yardstick's\n",
               static_cast<long long>(sized.tellg()));
 
-  std::vector<double> quorvaleTimes, catTimes, yardstickTimes,
-      quorvalePipedTimes, catPipedTimes;
-  long peak = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const Measured run = runOnce(quorvale, "", input, "/dev/null");
-    quorvaleTimes.push_back(run.seconds);
-    peak = std::max(peak, run.peakKilobytes);
-    catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
-    quorvalePipedTimes.push_back(runPiped(quorvale, "", input));
-    catPipedTimes.push_back(runPiped("cat", ours, "/dev/null"));
-    if (workload.timeYardstick && round < yardstickRounds) {
-      yardstickTimes.push_back(
-          runOnce(yardstick, "", input, "/dev/null").seconds);
-    }
+  const SideBySide times = timeSideBySide(quorvale, input, ours, rounds);
+  std::vector<double> yardstickTimes;
+  for (int round = 0; workload.timeYardstick && round < yardstickRounds;
+       ++round) {
+    yardstickTimes.push_back(
+        runOnce(yardstick, "", input, "/dev/null").seconds);
   }
   std::remove(ours.c_str());
   std::remove(input.c_str());
 
-  const double catRatio = median(quorvaleTimes) / median(catTimes);
-  const double catRatioMin = minimum(quorvaleTimes) / minimum(catTimes);
-  const double pipedRatio = median(quorvalePipedTimes) / median(catPipedTimes);
+  const std::vector<double> &quorvaleTimes = times.quorvale;
+  const double catRatio = median(quorvaleTimes) / median(times.cat);
+  const double catRatioMin = minimum(quorvaleTimes) / minimum(times.cat);
+  const double pipedRatio =
+      median(times.quorvalePiped) / median(times.catPiped);
+  const long peak = times.peakKilobytes;
   std::printf("quorvale  median %.3f s, min %.3f s (%d runs)\n",
               median(quorvaleTimes), minimum(quorvaleTimes), rounds);
   std::printf("cat       median %.3f s, min %.3f s (%d runs)\n",
-              median(catTimes), minimum(catTimes), rounds);
+              median(times.cat), minimum(times.cat), rounds);
   std::printf("quorvale / cat: %.2f of medians, %.2f of minimums "
               "(target at most %.1f): %s\n",
               catRatio, catRatioMin, workload.catTarget,
               verdict(std::min(catRatio, catRatioMin) <= workload.catTarget));
   std::printf("quorvale | cat  median %.3f s; cat FILE | cat  median %.3f s "
               "(%d runs each)\n",
-              median(quorvalePipedTimes), median(catPipedTimes), rounds);
+              median(times.quorvalePiped), median(times.catPiped), rounds);
   std::printf("through a pipe, quorvale / cat: %.2f of medians (target at "
               "most 1): %s\n",
               pipedRatio, verdict(pipedRatio <= 1));
@@ -308,21 +324,15 @@ void measureOneListing(std::int32_t M, const std::string &quorvale,
   const std::string input = dir + "/one.in", ours = dir + "/one.out";
   writeText(input, std::to_string(M) + "\nm 1\n");
   runOnce(quorvale, "", input, ours);
-  std::vector<double> quorvaleTimes, catTimes, quorvalePiped, catPiped;
-  for (int round = 0; round < rounds; ++round) {
-    quorvaleTimes.push_back(runOnce(quorvale, "", input, "/dev/null").seconds);
-    catTimes.push_back(runOnce("cat", ours, "/dev/null", "/dev/null").seconds);
-    quorvalePiped.push_back(runPiped(quorvale, "", input));
-    catPiped.push_back(runPiped("cat", ours, "/dev/null"));
-  }
+  const SideBySide times = timeSideBySide(quorvale, input, ours, rounds);
   std::remove(ours.c_str());
   std::remove(input.c_str());
-  const double ratio = median(quorvaleTimes) / median(catTimes);
-  const double piped = median(quorvalePiped) / median(catPiped);
+  const double ratio = median(times.quorvale) / median(times.cat);
+  const double piped = median(times.quorvalePiped) / median(times.catPiped);
   std::printf("one listing, M = %d: quorvale median %.2f ms, cat %.2f ms; "
               "quorvale / cat %.2f to /dev/null, %.2f through a pipe (%d "
               "runs each; target at most 1): %s\n",
-              M, median(quorvaleTimes) * 1000, median(catTimes) * 1000, ratio,
+              M, median(times.quorvale) * 1000, median(times.cat) * 1000, ratio,
               piped, rounds, verdict(ratio <= 1 && piped <= 1));
 }
 

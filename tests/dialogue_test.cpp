@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "dialogue_model.h"
 #include "first_difference.h"
+#include "read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <sys/mount.h>
 
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,13 +20,6 @@
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::int32_t>>;
-
-std::string readFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string inputFor(std::int32_t M, const Pairs &pairs) {
   std::ostringstream in;

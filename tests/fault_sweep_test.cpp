@@ -8,6 +8,7 @@
 //   realloc that fails (the kept listing is dropped and built instead) change
 //   nothing: the whole output, status 0.
 #include "dialogue_model.h"
+#include "read_file.h"
 #include "reference_bucket.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,6 @@
 #include <vector>
 
 namespace {
-
-std::string readFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The sanitizer's runtime, where the program has one: it must be loaded
 // before the fault library.

@@ -3,8 +3,8 @@
 # Standard output that cannot be written (a full device, or closed), or
 # standard input that cannot be read, must end the run with exit status 1 and
 # one line on standard error that names the reason, never with a silent
-# success. A reader that goes away
-# ends the run by SIGPIPE, as it ends any other command, with nothing said.
+# success. A reader that goes away ends the run by SIGPIPE, as it ends any
+# other command, with nothing said.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
