@@ -27,6 +27,7 @@ std::size_t outUsed = 0;
 // in the rest of the buffer than for the writes it would save.
 constexpr std::size_t startCapacity = std::size_t{1} << 16;
 constexpr std::uint64_t wholeBufferAfter = std::uint64_t{16} << 20;
+static_assert(startCapacity <= outCapacity, "a part of the buffer, not more");
 std::size_t outInUse = startCapacity;
 std::uint64_t outFlushed = 0;
 
