@@ -28,8 +28,11 @@ std::size_t outUsed = 0;
 constexpr std::size_t startCapacity = std::size_t{1} << 16;
 constexpr std::uint64_t wholeBufferAfter = std::uint64_t{16} << 20;
 static_assert(startCapacity <= outCapacity, "a part of the buffer, not more");
-std::size_t outInUse = startCapacity;
 std::uint64_t outFlushed = 0;
+
+std::size_t capacityInUse() {
+  return outFlushed < wholeBufferAfter ? startCapacity : outCapacity;
+}
 
 // The last byte that went out to descriptor 1; a newline before anything
 // did, since then no line is open either.
@@ -148,9 +151,9 @@ void startOutput() {
 }
 
 void put(std::string_view text) {
-  if (text.size() > outInUse - outUsed) {
+  if (text.size() > capacityInUse() - outUsed) {
     flushOutput();
-    if (text.size() > outInUse) {
+    if (text.size() > capacityInUse()) {
       writeOrFail(text.data(), text.size());
       return;
     }
@@ -169,9 +172,6 @@ void flushOutput() {
   writeOrFail(outBuffer, outUsed);
   outFlushed += outUsed;
   outUsed = 0;
-  if (outFlushed >= wholeBufferAfter) {
-    outInUse = outCapacity;
-  }
 }
 
 void putDirect(std::string_view text) {
