@@ -14,6 +14,15 @@
 
 namespace {
 
+// The read is what failed, so that is what the line names, even where the
+// same cause (a terminal that hung up) keeps the prompt's line from being
+// ended.
+[[noreturn]] void failInput(int cause) {
+  put("\n");
+  flushAsFarAsPossible();
+  failRun("read standard input", cause);
+}
+
 // A prompt must be on the screen before the program waits for its answer.
 // The stream sets badbit only when reading itself failed; the end of input
 // and text that is no number set failbit alone, and the dialogue goes on.
@@ -60,8 +69,7 @@ int main() {
   put("\n");
   flushOutput();
 
-  Table table;
-  table.M = M;
+  const TableHandle table = makeTable(M);
   std::int32_t bucketsUsed = 0;
   std::string myWord;
   std::int32_t myValue = 0;
@@ -85,18 +93,18 @@ int main() {
     putInt(bucketId);
     put("\n");
     flushOutput();
-    if (bucketTaken(table, bucketId)) {
+    if (bucketTaken(*table, bucketId)) {
       break;
     }
-    storePair(table, bucketId, myWord, myValue);
-    writeListing(table);
+    storePair(*table, bucketId, myWord, myValue);
+    writeListing(*table);
     ++bucketsUsed;
   }
 
   put("\nAbort - ");
   put(myWord);
   put(" collides with ");
-  put(storedKey(table, bucketId));
+  put(storedKey(*table, bucketId));
   put("\n");
   flushOutput();
   put("Table load factor = ");

@@ -15,24 +15,10 @@
 namespace {
 
 // A listing of millions of buckets costs few writes: flushOutput() empties
-// the buffer only where a reader must see text, or when it is full. A larger
-// buffer saves hardly a write, and the first listing would pay for faulting
-// in its pages.
+// the buffer only where a reader must see text, or when it is full.
 constexpr std::size_t outCapacity = std::size_t{1} << 18;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
-
-// Only the buffer's first 64 KiB are used until 16 MiB have gone through it:
-// a run whose output is a listing of a few megabytes pays more for faulting
-// in the rest of the buffer than for the writes it would save.
-constexpr std::size_t startCapacity = std::size_t{1} << 16;
-constexpr std::uint64_t wholeBufferAfter = std::uint64_t{16} << 20;
-static_assert(startCapacity <= outCapacity, "a part of the buffer, not more");
-std::uint64_t outFlushed = 0;
-
-std::size_t capacityInUse() {
-  return outFlushed < wholeBufferAfter ? startCapacity : outCapacity;
-}
 
 // The last byte that went out to descriptor 1; a newline before anything
 // did, since then no line is open either.
@@ -91,17 +77,9 @@ extern "C" void __gcov_dump(); // NOLINT(bugprone-reserved-identifier)
   std::_Exit(status);
 }
 
-// Failures of the process itself, as opposed to anything typed, end the run
-// with status 1 and one line on standard error.
-[[noreturn]] void failStream(const char *action, int cause) {
-  std::fprintf(stderr, "quorvale: cannot %s: %s\n", action,
-               std::strerror(cause));
-  std::exit(1);
-}
-
 void writeOrFail(const char *bytes, std::size_t count) {
   if (!writeAll(bytes, count)) {
-    failStream("write standard output", errno);
+    failRun("write standard output", errno);
   }
 }
 
@@ -151,9 +129,9 @@ void startOutput() {
 }
 
 void put(std::string_view text) {
-  if (text.size() > capacityInUse() - outUsed) {
+  if (text.size() > outCapacity - outUsed) {
     flushOutput();
-    if (text.size() > capacityInUse()) {
+    if (text.size() > outCapacity) {
       writeOrFail(text.data(), text.size());
       return;
     }
@@ -170,7 +148,6 @@ void putInt(std::int64_t number) {
 
 void flushOutput() {
   writeOrFail(outBuffer, outUsed);
-  outFlushed += outUsed;
   outUsed = 0;
 }
 
@@ -186,13 +163,16 @@ void endPromptLine() {
   flushOutput();
 }
 
-// The read is what failed, so that is what the line names, even where the
-// same cause (a terminal that hung up) keeps the prompt's line from being
-// ended.
-void failInput(int cause) {
-  put("\n");
+void flushAsFarAsPossible() {
   if (writeAll(outBuffer, outUsed)) {
     outUsed = 0;
   }
-  failStream("read standard input", cause);
+}
+
+// Failures of the process itself, as opposed to anything typed, end the run
+// with status 1 and one line on standard error.
+void failRun(const char *action, int cause) {
+  std::fprintf(stderr, "quorvale: cannot %s: %s\n", action,
+               std::strerror(cause));
+  std::exit(1);
 }

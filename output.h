@@ -1,6 +1,6 @@
 // Standard output for the whole program: one buffer that put() fills and
-// flushOutput() empties onto descriptor 1, and the one-line reports of the
-// failures that end a run with status 1 (a read, a write, memory).
+// flushOutput() empties onto descriptor 1, and the one-line report of a
+// failure that ends a run with status 1 (a read, a write, memory).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ void putDirect(std::string_view text);
 // written either way.
 void endPromptLine();
 
-// Ends the prompt's line as far as output still can be written, reports that
-// standard input could not be read and exits with status 1.
-[[noreturn]] void failInput(int cause);
+// Writes what is buffered as far as descriptor 1 still takes it, for a run
+// that is about to fail for another reason.
+void flushAsFarAsPossible();
+
+// Writes "quorvale: cannot ACTION: REASON" on standard error, REASON being
+// errno's `cause`, and exits with status 1.
+[[noreturn]] void failRun(const char *action, int cause);

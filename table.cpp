@@ -1,4 +1,23 @@
+// How the listing is written. Each stored pair keeps its entry text,
+// "B5(cat:1), ", formatted once when it is stored; free buckets make up the
+// rest of every listing, and a run of them is one slice of a prepared text:
+// buckets 0 to 999 have a fixed text made by the compiler, and every later
+// block of a thousand buckets shares one template, since all its numbers have
+// the same width and differ only in the last three digits (the template's
+// leading digits are patched where they changed since its last use).
+//
+// The first listing is written as it is built, so a run with one listing
+// keeps nothing. From the second on, while the listing with its newline is at
+// most keptLimit bytes, its text is kept between insertions: a new pair adds
+// its key, ":" and value inside its bucket's "()", so the next listing is the
+// kept text with those bytes spliced in, written in one go. Where they go is
+// the free listing's length up to the bucket, which has a closed form, plus
+// what the stored entries before it add: for every group of groupBuckets
+// buckets that total is kept, so only the bucket's own group is walked. A
+// listing that grows past the limit, or whose memory runs out, is built from
+// then on.
 #include "table.h"
+#include "table_testing.h"
 
 #include "output.h"
 
@@ -6,6 +25,40 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t keptLimit = std::size_t{8} << 20;
+constexpr std::int32_t groupBuckets = 64;
+
+struct StoredPair {
+  std::string entry;
+  std::size_t keyLength = 0; // the key starts after "B", the number, "("
+};
+
+struct FreeText {
+  void operator()(char *text) const { std::free(text); }
+};
+
+// It grows with realloc, which can extend a large block in place instead of
+// holding the old and the new one at once.
+struct KeptListing {
+  std::unique_ptr<char[], FreeText> text; // null: the listing is built
+  std::size_t length = 0;
+  std::size_t capacity = 0;
+  std::vector<std::int64_t> groupExtra; // what each group's pairs add
+};
+
+} // namespace
+
+struct Table {
+  std::int32_t M = 1;
+  std::map<std::int32_t, StoredPair> pairs;
+  KeptListing kept;
+};
 
 namespace {
 
@@ -15,7 +68,6 @@ constexpr std::int64_t decimalDigits(std::int64_t number) {
   return number < 10 ? 1 : 1 + decimalDigits(number / 10);
 }
 
-// Where the key starts in the entry of `bucket`: after "B", its number, "(".
 std::size_t keyOffset(std::int32_t bucket) {
   return static_cast<std::size_t>(2 + decimalDigits(bucket));
 }
@@ -35,24 +87,12 @@ constexpr std::int64_t freeLength(std::int64_t first, std::int64_t end) {
   return 5 * (end - first) + digitsBelow(end) - digitsBelow(first);
 }
 
-static_assert(freeLength(0, std::int64_t{keptGroupCount} * keptGroupBuckets) >=
-                  static_cast<std::int64_t>(keptListingLimit),
-              "a table small enough to keep its listing has at most "
-              "keptGroupCount groups");
-
-// What a stored entry adds to the free entry of its bucket: the key, ":"
-// and the value.
+// What a stored entry adds to the free entry of its bucket.
 std::int64_t extraLength(std::int32_t bucket, const StoredPair &pair) {
   return static_cast<std::int64_t>(pair.entry.size()) -
          freeLength(bucket, std::int64_t{bucket} + 1);
 }
 
-// Free buckets make up most of any listing, and a free run from bucket a to
-// bucket b is one slice of a prepared text: buckets 0 to 999 have a fixed
-// text of their own, and every later block of a thousand buckets shares one
-// template, since all its numbers have the same width and differ only in the
-// last three digits. The template's leading digits are patched where they
-// changed since its last use.
 constexpr std::int64_t blockEntries = 1000;
 constexpr std::int64_t largestBucket = INT32_MAX - 1;
 constexpr std::size_t maxLeadingDigits = 7;
@@ -63,7 +103,6 @@ static_assert(maxLeadingDigits >=
 constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
 static_assert(blockEntries % 4 == 0, "a block is patched four entries a step");
 
-// Buckets 0 to 999, made by the compiler: nothing to allocate or prepare.
 struct FirstBlockText {
   char bytes[freeLength(0, blockEntries)];
 };
@@ -117,11 +156,10 @@ std::size_t prepareBlock(std::int64_t leadingNumber) {
         continue;
       }
       // Four entries a step: patching is most of what listing free buckets
-      // costs, and four stores a step ran more than twice as fast as one.
+      // costs, and a sparse table listed 1.3 times as fast as with one.
       const char patched = leading[digit];
-      const std::size_t step = 4 * width;
       char *place = blockTemplate.block + 1 + digit;
-      for (std::int64_t j = 0; j < blockEntries; j += 4, place += step) {
+      for (std::int64_t j = 0; j < blockEntries; j += 4, place += 4 * width) {
         place[0] = patched;
         place[width] = patched;
         place[2 * width] = patched;
@@ -165,30 +203,12 @@ void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
   appendFreeRun(first, end, append);
 }
 
-// The kept listing's Fenwick tree: `extra` more bytes in the group of
-// `bucket`, and what all groups before `group` add.
-void addExtraBytes(KeptListing &kept, std::int32_t bucket, std::int64_t extra) {
-  for (auto node = static_cast<std::size_t>(bucket / keptGroupBuckets) + 1;
-       node <= keptGroupCount; node += node & (~node + 1)) {
-    kept.extraBytes[node] += static_cast<std::int32_t>(extra);
-  }
-}
-
-std::int64_t extraBytesBefore(const KeptListing &kept, std::int32_t group) {
-  std::int64_t extra = 0;
-  for (auto node = static_cast<std::size_t>(group); node != 0;
-       node &= node - 1) {
-    extra += kept.extraBytes[node];
-  }
-  return extra;
-}
-
 // Room for `length` bytes, growing the text in steps that double; false when
 // the limit or the memory is reached, and then nothing is kept any more. A
 // listing that is not kept is built anew each time, so memory that runs out
 // here costs only speed.
 bool reserveKept(KeptListing &kept, std::int64_t length) {
-  if (length > static_cast<std::int64_t>(keptListingLimit)) {
+  if (length > static_cast<std::int64_t>(keptLimit)) {
     kept = KeptListing{};
     return false;
   }
@@ -197,7 +217,7 @@ bool reserveKept(KeptListing &kept, std::int64_t length) {
     return true;
   }
   const std::size_t capacity =
-      std::min(keptListingLimit, std::max(needed, 2 * kept.capacity));
+      std::min(keptLimit, std::max(needed, 2 * kept.capacity));
   void *grown = std::realloc(kept.text.get(), capacity);
   if (grown == nullptr) {
     kept = KeptListing{};
@@ -214,13 +234,16 @@ void keepListing(Table &table) {
   KeptListing &kept = table.kept;
   std::int64_t length = freeLength(0, table.M) + 1; // with "\n"
   for (const auto &[bucket, pair] : table.pairs) {
-    const std::int64_t extra = extraLength(bucket, pair);
-    length += extra;
-    addExtraBytes(kept, bucket, extra);
+    length += extraLength(bucket, pair);
   }
-  // A refusal empties the whole KeptListing, its tree included.
   if (!reserveKept(kept, length)) {
     return;
+  }
+  kept.groupExtra.assign(
+      static_cast<std::size_t>((table.M - 1) / groupBuckets + 1), 0);
+  for (const auto &[bucket, pair] : table.pairs) {
+    kept.groupExtra[static_cast<std::size_t>(bucket / groupBuckets)] +=
+        extraLength(bucket, pair);
   }
   const auto append = [&kept](std::string_view text) {
     std::memcpy(kept.text.get() + kept.length, text.data(), text.size());
@@ -230,10 +253,6 @@ void keepListing(Table &table) {
   append("\n");
 }
 
-// The stored entry differs from the free one in what stands between its
-// parentheses: that is all the kept listing gains. Its place is the free
-// listing's, plus what the stored entries before it add: those of earlier
-// groups from the tree, those of its own group walked.
 void keepNewEntry(Table &table,
                   std::map<std::int32_t, StoredPair>::const_iterator stored) {
   KeptListing &kept = table.kept;
@@ -242,16 +261,19 @@ void keepNewEntry(Table &table,
   if (!reserveKept(kept, static_cast<std::int64_t>(kept.length) + added)) {
     return;
   }
-  const std::int32_t group = bucket / keptGroupBuckets;
-  std::int64_t offset = freeLength(0, bucket) + extraBytesBefore(kept, group);
+  const auto group = static_cast<std::size_t>(bucket / groupBuckets);
+  std::int64_t offset = freeLength(0, bucket);
+  for (std::size_t before = 0; before < group; ++before) {
+    offset += kept.groupExtra[before];
+  }
   for (auto pair = stored; pair != table.pairs.begin();) {
     --pair;
-    if (pair->first / keptGroupBuckets != group) {
+    if (static_cast<std::size_t>(pair->first / groupBuckets) != group) {
       break;
     }
     offset += extraLength(pair->first, pair->second);
   }
-  addExtraBytes(kept, bucket, added);
+  kept.groupExtra[group] += added;
 
   // Within the kept listing, so within its limit.
   const auto at = static_cast<std::size_t>(offset) + keyOffset(bucket);
@@ -265,6 +287,14 @@ void keepNewEntry(Table &table,
 
 } // namespace
 
+void TableDeleter::operator()(Table *table) const { delete table; }
+
+TableHandle makeTable(std::int32_t M) {
+  TableHandle table(new Table);
+  table->M = M;
+  return table;
+}
+
 bool bucketTaken(const Table &table, std::int32_t bucket) {
   return table.pairs.count(bucket) != 0;
 }
@@ -274,7 +304,7 @@ std::string_view storedKey(const Table &table, std::int32_t bucket) {
   return std::string_view(pair.entry).substr(keyOffset(bucket), pair.keyLength);
 }
 
-void storePair(Table &table, std::int32_t bucket, const std::string &key,
+void storePair(Table &table, std::int32_t bucket, std::string_view key,
                std::int32_t value) {
   char number[12];
   std::string entry;
@@ -289,13 +319,9 @@ void storePair(Table &table, std::int32_t bucket, const std::string &key,
                std::to_chars(number, number + sizeof number, value).ptr);
   entry += "), ";
   const auto stored =
-      table.pairs
-          .insert_or_assign(bucket, StoredPair{std::move(entry), key.size()})
+      table.pairs.emplace(bucket, StoredPair{std::move(entry), key.size()})
           .first;
 
-  // The first listing is built as it is written; the second is kept, unless
-  // it is too large, and from then on a listing that is not kept grew past
-  // its limit and is built.
   if (table.pairs.size() == 2) {
     keepListing(table);
   } else if (table.kept.text != nullptr) {
@@ -303,7 +329,7 @@ void storePair(Table &table, std::int32_t bucket, const std::string &key,
   }
 }
 
-void writeListing(Table &table) {
+void writeListing(const Table &table) {
   if (table.kept.text != nullptr) {
     putDirect(std::string_view(table.kept.text.get(), table.kept.length));
     return;
@@ -313,7 +339,11 @@ void writeListing(Table &table) {
   flushOutput();
 }
 
+std::size_t keptListingLimit() { return keptLimit; }
+
 void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
   const auto append = [](std::string_view text) { put(text); };
   appendBuckets(table, first, end, append);
 }
+
+bool listingKept(const Table &table) { return table.kept.text != nullptr; }

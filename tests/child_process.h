@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -57,16 +58,26 @@ inline ssize_t writeToChild(int fd, const char *bytes, std::size_t count) {
   return written;
 }
 
-// A Child with pid -1 when the pipes or the process could not be made. A
-// non-zero `outputPipeSize` is the size its standard output's pipe starts
-// with; `prepare`, if given, runs in the child just before the program is
-// started, and the child exits with status 125 if it returns false.
-inline Child startChild(const char *program, int outputPipeSize = 0,
-                        bool (*prepare)() = nullptr) {
+struct ChildOptions {
+  // Non-zero: the size the pipe of its standard output starts with.
+  int outputPipeSize = 0;
+  // Standard input from this file instead of a pipe: then every run reads
+  // in the same steps, as a fault that fails the Nth read needs.
+  const char *inputFile = nullptr;
+  // Runs in the child just before the program is started (to set its
+  // environment or limits); the child exits with status 125 if it returns
+  // false.
+  std::function<bool()> prepare;
+};
+
+// A Child with pid -1 when the pipes or the process could not be made.
+inline Child startChild(const char *program, const ChildOptions &options = {}) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0 ||
-      (outputPipeSize != 0 &&
-       fcntl(out[0], F_SETPIPE_SZ, outputPipeSize) != outputPipeSize)) {
+  const bool piped = options.inputFile == nullptr;
+  if ((piped && pipe(in) != 0) || pipe(out) != 0 || pipe(err) != 0 ||
+      (options.outputPipeSize != 0 &&
+       fcntl(out[0], F_SETPIPE_SZ, options.outputPipeSize) !=
+           options.outputPipeSize)) {
     closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
     return {};
   }
@@ -76,11 +87,17 @@ inline Child startChild(const char *program, int outputPipeSize = 0,
     return {};
   }
   if (pid == 0) {
+    if (!piped) {
+      in[0] = open(options.inputFile, O_RDONLY);
+      if (in[0] < 0) {
+        _exit(125);
+      }
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
-    if (prepare != nullptr && !prepare()) {
+    if (options.prepare && !options.prepare()) {
       _exit(125);
     }
     execl(program, program, static_cast<char *>(nullptr));
@@ -149,11 +166,13 @@ inline Finished finishChild(Child child, std::string_view input,
     return finished;
   }
   const Deadline deadline = deadlineIn(seconds);
-  fcntl(child.input, F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
-  if (input.empty()) {
+  if (child.input >= 0 && input.empty()) {
     close(child.input);
     child.input = -1;
+  }
+  if (child.input >= 0) {
+    fcntl(child.input, F_SETFL, O_NONBLOCK);
   }
   while (child.output >= 0 || child.errors >= 0) {
     pollfd fds[3] = {{child.input, POLLOUT, 0},

@@ -1,7 +1,7 @@
 // A plain model of the whole dialogue, for checking the program byte for
-// byte: it reads its input with the same >> rules, keeps a dense table and
-// formats every number with iostreams, with none of the program's buffering
-// or templates.
+// byte: it reads its input with the same >> rules, keeps its pairs in a
+// std::map and writes every bucket of every listing one by one, with none of
+// the program's buffering, kept listing or templates.
 #pragma once
 
 #include "reference_bucket.h"
@@ -16,19 +16,26 @@
 // Stored pairs by bucket: key and value.
 using ModelTable = std::map<std::int32_t, std::pair<std::string, std::int32_t>>;
 
-// The listing's entries for buckets `first` to `end` - 1.
+// The listing's entries for buckets `first` to `end` - 1. Cheap enough to
+// run after every insertion of a test under an emulator: appends, and one
+// walk along the map.
 inline std::string modelBuckets(const ModelTable &stored, std::int64_t first,
                                 std::int64_t end) {
-  std::ostringstream out;
+  std::string out;
+  auto pair = stored.lower_bound(static_cast<std::int32_t>(first));
   for (std::int64_t i = first; i < end; ++i) {
-    out << "B" << i << "(";
-    const auto entry = stored.find(static_cast<std::int32_t>(i));
-    if (entry != stored.end()) {
-      out << entry->second.first << ":" << entry->second.second;
+    out += 'B';
+    out += std::to_string(i);
+    out += '(';
+    if (pair != stored.end() && pair->first == i) {
+      out += pair->second.first;
+      out += ':';
+      out += std::to_string(pair->second.second);
+      ++pair;
     }
-    out << "), ";
+    out += "), ";
   }
-  return out.str();
+  return out;
 }
 
 struct ModelRun {

@@ -5,12 +5,14 @@
 #include "dialogue_model.h"
 #include "first_difference.h"
 #include "read_file.h"
+#include "seeded_random.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -32,19 +34,15 @@ std::string inputFor(std::int32_t M, const Pairs &pairs) {
 
 // Keys of random letters and lengths, so that their sums, and so their
 // buckets, spread over a large table; values of both signs.
-Pairs randomPairs(unsigned seed, int count) {
-  unsigned state = seed;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return (state >> 8) & 0xFFFFu;
-  };
+Pairs letterPairs(std::uint32_t seed, int count) {
+  Random random(seed);
   Pairs pairs;
   for (int n = 0; n < count; ++n) {
-    std::string key(1 + next() % 900, 'a');
+    std::string key(static_cast<std::size_t>(1 + random.below(900)), 'a');
     for (char &letter : key) {
-      letter = static_cast<char>('a' + next() % 26);
+      letter = static_cast<char>('a' + random.below(26));
     }
-    pairs.emplace_back(key, static_cast<std::int32_t>(next()) - 30000);
+    pairs.emplace_back(key, random.below(65536) - 30000);
   }
   return pairs;
 }
@@ -111,7 +109,8 @@ TEST(DialogueTest, NeverNarrowsItsOutputPipe) {
   };
   int ran = 0;
   for (const Case &c : cases) {
-    const Child child = startChild(QUORVALE_PROGRAM, c.startingSize, c.prepare);
+    const Child child =
+        startChild(QUORVALE_PROGRAM, {c.startingSize, nullptr, c.prepare});
     if (child.pid <= 0) {
       continue; // the pipe cannot be that wide here
     }
@@ -135,6 +134,31 @@ TEST(DialogueTest, NeverNarrowsItsOutputPipe) {
   }
 }
 
+// A pipe of the usual 64 KiB is widened to 1 MiB, or to the system's limit
+// where that is lower, before anything is written: a large listing through a
+// pipe then costs a third of the time.
+TEST(DialogueTest, WidensItsOutputPipe) {
+  long limit = 0;
+  std::istringstream(readFile("/proc/sys/fs/pipe-max-size")) >> limit;
+  ASSERT_GT(limit, 0) << "no pipe limit to be read";
+  const long wanted = std::min(limit, 1L << 20);
+  // The system rounds a pipe's size up to a power of two of pages.
+  long expected = 4096;
+  while (expected < wanted) {
+    expected *= 2;
+  }
+  expected = std::max(expected, 64L << 10);
+  const Child child = startChild(QUORVALE_PROGRAM, {64 << 10, nullptr, {}});
+  ASSERT_GT(child.pid, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(child, seen, "(# of buckets, ex:10): ", 10));
+  EXPECT_EQ(fcntl(child.output, F_GETPIPE_SZ), expected);
+  const Finished rest = finishChild(child, "10\ncat 1\ndog 2\napple 3\n", 10);
+  EXPECT_EQ(seen + rest.output,
+            readFile(std::string(TRANSCRIPTS) + "/worked.out"));
+  EXPECT_EQ(rest.status, 0);
+}
+
 TEST(DialogueTest, ListsLargeTablesInFull) {
   struct Case {
     std::int32_t M;
@@ -142,12 +166,12 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
   };
   const std::vector<Case> cases = {
       {20000, {{"cat", 1}, {"act", 2}}},
-      {100000, randomPairs(1, 40)},
-      {123457, randomPairs(2, 40)},
-      {2001, randomPairs(3, 40)},
+      {100000, letterPairs(1, 40)},
+      {123457, letterPairs(2, 40)},
+      {2001, letterPairs(3, 40)},
       // Past a million buckets, so that the listing's template takes a
       // fourth leading digit.
-      {1000003, randomPairs(4, 3)},
+      {1000003, letterPairs(4, 3)},
   };
   for (const Case &c : cases) {
     const std::string input = inputFor(c.M, c.pairs);
@@ -221,7 +245,7 @@ bool nonBlockingOutput() {
 TEST(DialogueTest, WaitsWhileANonBlockingOutputPipeIsFull) {
   const std::string input = "2000000\nm 1\nmm 2\nm 3\n";
   const Finished finished = finishChild(
-      startChild(QUORVALE_PROGRAM, 0, nonBlockingOutput), input, 60);
+      startChild(QUORVALE_PROGRAM, {0, nullptr, nonBlockingOutput}), input, 60);
   const std::string expected = modelDialogue(input).output;
   EXPECT_TRUE(finished.output == expected)
       << firstDifference(expected, finished.output);

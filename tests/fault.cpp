@@ -1,7 +1,8 @@
 // Preloaded into the program to make one call of one kind fail, or go only
 // part of the way, so that every failure path can be taken in turn.
 //
-// QUORVALE_FAULT="KIND N MODE" acts on the Nth call (counting from 1) of
+// QUORVALE_FAULT="KIND N MODE" acts on the Nth call (counting from 1), or
+// with N "every" on every call, of
 //   read     read of descriptor 0: EIO, EINTR, EAGAIN, EISDIR, or short (one
 //            byte read); "read N EIO hangup" is a terminal that hangs up: from
 //            that read on, every write to descriptor 1 fails with EIO too
@@ -38,13 +39,30 @@ enum Kind { readKind, writeKind, allocKind, reallocKind, kindCount };
 const char *const kindNames[kindCount] = {"read", "write", "alloc", "realloc"};
 
 constexpr int shortTransfer = -1; // a mode, not an errno
+constexpr long everyCall = -1;
 
 struct Injection {
   Kind kind = readKind;
-  long callNumber = 0; // 0: inject nothing
+  long callNumber = 0; // 0: inject nothing; everyCall: every one
   int mode = 0;        // an errno, or shortTransfer
   bool hangup = false;
 };
+
+// False when `bytes` could not all be written to `fd`; a write that is
+// interrupted or takes part of them goes on.
+bool writeWhole(int fd, const char *bytes, std::size_t count) {
+  while (count != 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno != EINTR) {
+      return false;
+    }
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    }
+  }
+  return true;
+}
 
 // The next word of `text`, copied into `word`; `text` moves past it.
 void nextWord(const char *&text, char (&word)[16]) {
@@ -75,6 +93,10 @@ Injection parse(const char *request) {
   char *end = nullptr;
   chosen.callNumber = std::strtol(number, &end, 10);
   bool known = end != number && *end == '\0' && chosen.callNumber >= 0;
+  if (std::strcmp(number, "every") == 0) {
+    chosen.callNumber = everyCall;
+    known = true;
+  }
   bool knownKind = false;
   for (int k = 0; k < kindCount; ++k) {
     if (std::strcmp(kind, kindNames[k]) == 0) {
@@ -103,8 +125,9 @@ Injection parse(const char *request) {
   known = known && knownKind && knownMode &&
           (flag[0] == '\0' || (chosen.hangup && chosen.kind == readKind));
   if (!known) {
+    // The abort fails the run whether or not the line could be written.
     static const char complaint[] = "fault: cannot read QUORVALE_FAULT\n";
-    static_cast<void>(::write(2, complaint, sizeof complaint - 1));
+    writeWhole(2, complaint, sizeof complaint - 1);
     std::abort();
   }
   return chosen;
@@ -128,7 +151,8 @@ bool hungUp = false;
 bool chosenCall(Kind kind) {
   ++calls[kind];
   return injection().callNumber != 0 && injection().kind == kind &&
-         calls[kind] == injection().callNumber;
+         (calls[kind] == injection().callNumber ||
+          injection().callNumber == everyCall);
 }
 
 // At a normal exit: how many calls of each kind were made.
@@ -147,10 +171,17 @@ struct CountReport {
                                      "realloc %ld\n",
                                      calls[readKind], calls[writeKind],
                                      calls[allocKind], calls[reallocKind]);
+    // Counts cut short would be taken for the program's own: a file that
+    // cannot be written whole is removed, and the sweep finds no counts.
     const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file >= 0 && length > 0) {
-      static_cast<void>(::write(file, text, static_cast<size_t>(length)));
-      close(file);
+    if (file < 0) {
+      return;
+    }
+    const bool written =
+        length > 0 && writeWhole(file, text, static_cast<std::size_t>(length));
+    const bool closed = close(file) == 0;
+    if (!written || !closed) {
+      unlink(path);
     }
   }
 } countReport;

@@ -7,15 +7,15 @@
 // - an interrupted or partial transfer, a write that would block and a
 //   realloc that fails (the kept listing is dropped and built instead) change
 //   nothing: the whole output, status 0.
+#include "child_process.h"
 #include "dialogue_model.h"
 #include "read_file.h"
 #include "reference_bucket.h"
+#include "table_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,27 +31,7 @@
 
 namespace {
 
-// The sanitizer's runtime, where the program has one: it must be loaded
-// before the fault library.
-std::string sanitizerRuntime() {
-  std::string found;
-  if (std::FILE *libraries =
-          popen(("ldd " + std::string(QUORVALE_PROGRAM)).c_str(), "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, libraries) != nullptr) {
-      char name[256], arrow[8], path[256];
-      if (std::sscanf(line, "%255s %7s %255s", name, arrow, path) == 3 &&
-          std::strstr(name, "libasan") != nullptr) {
-        found = path;
-      }
-    }
-    pclose(libraries);
-  }
-  return found;
-}
-
-// What a run wrote is compared with the expected output as it arrives, not
-// kept: runs of the large dialogues write tens of megabytes each.
+// What a run wrote, as far as the fault sweep judges it.
 struct Outcome {
   std::size_t outputLength = 0;
   std::size_t matchedLength = 0; // how far it agrees with the expected output
@@ -71,7 +51,7 @@ public:
   Runner(const Runner &) = delete;
   Runner &operator=(const Runner &) = delete;
   ~Runner() {
-    for (const char *name : {"/in", "/err", "/counts"}) {
+    for (const char *name : {"/in", "/counts"}) {
       unlink((dir + name).c_str());
     }
     rmdir(dir.c_str());
@@ -81,84 +61,43 @@ public:
     std::ofstream(dir + "/in", std::ios::binary) << input;
   }
 
-  // Runs the program on the input with the fault library preloaded, asked
-  // for `fault` ("" for none); with `counts`, it records its calls there.
-  // Its output goes through a pipe, as it mostly does, and is compared with
-  // `expected`; standard error, a line at most, goes to a file.
-  // A non-zero `addressSpace` limits the program's address space to that
-  // many bytes.
+  // Runs the program on the input, from a file so that its reads are the
+  // same in every run, with the fault library preloaded and asked for
+  // `fault` ("" for none); with `counts`, it records its calls there. A
+  // non-zero `addressSpace` limits the program's address space to that many
+  // bytes. Its output, through a pipe as it mostly goes, is compared with
+  // `expected`.
   Outcome run(const std::string &fault, const std::string &expected,
               bool counts = false, rlim_t addressSpace = 0) {
-    Outcome finished;
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-      return finished;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const std::string input = dir + "/in", countsFile = dir + "/counts";
+    ChildOptions options;
+    options.inputFile = input.c_str();
+    options.prepare = [&] {
       const std::string preload =
-          (runtime.empty() ? "" : runtime + " ") + QUORVALE_FAULT_LIBRARY;
-      setenv("LD_PRELOAD", preload.c_str(), 1);
-      setenv("QUORVALE_FAULT", fault.c_str(), 1);
-      if (counts) {
-        setenv("QUORVALE_FAULT_COUNTS", (dir + "/counts").c_str(), 1);
-      }
-      const int in = open((dir + "/in").c_str(), O_RDONLY);
-      const int errors =
-          open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || errors < 0) {
-        _exit(126);
-      }
-      dup2(in, 0);
-      dup2(output[1], 1);
-      dup2(errors, 2);
+          std::string(QUORVALE_PRELOAD_FIRST) + " " + QUORVALE_FAULT_LIBRARY;
       const rlimit limit{addressSpace, addressSpace};
-      if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0) {
-        _exit(126);
-      }
-      execl(QUORVALE_PROGRAM, QUORVALE_PROGRAM, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(output[1]);
-    static char chunk[1 << 20];
-    bool agrees = true;
-    for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) != 0;) {
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        break;
-      }
-      const auto count = static_cast<std::size_t>(got);
-      if (agrees) {
-        const std::size_t offset = finished.outputLength;
-        const std::size_t comparable = std::min(
-            count, expected.size() - std::min(offset, expected.size()));
-        agrees = comparable == count &&
-                 std::memcmp(expected.data() + offset, chunk, count) == 0;
-        // Where they part, when they do.
-        std::size_t same = 0;
-        if (agrees) {
-          same = count;
-        } else {
-          while (same < comparable && expected[offset + same] == chunk[same]) {
-            ++same;
-          }
-        }
-        finished.matchedLength += same;
-      }
-      finished.outputLength += count;
-      finished.lastByte = chunk[count - 1];
-    }
-    close(output[0]);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-      return finished;
-    }
-    finished.status =
-        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    finished.errors = readFile(dir + "/err");
-    return finished;
+      return setenv("LD_PRELOAD", preload.c_str(), 1) == 0 &&
+             setenv("QUORVALE_FAULT", fault.c_str(), 1) == 0 &&
+             (!counts ||
+              setenv("QUORVALE_FAULT_COUNTS", countsFile.c_str(), 1) == 0) &&
+             (addressSpace == 0 || setrlimit(RLIMIT_AS, &limit) == 0);
+    };
+    const Finished finished =
+        finishChild(startChild(QUORVALE_PROGRAM, options), "", 120);
+    Outcome outcome;
+    const std::string &output = finished.output;
+    outcome.outputLength = output.size();
+    outcome.lastByte = output.empty() ? '\0' : output.back();
+    const auto parted =
+        std::mismatch(output.begin(),
+                      output.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                           output.size(), expected.size())),
+                      expected.begin());
+    outcome.matchedLength =
+        static_cast<std::size_t>(parted.first - output.begin());
+    outcome.errors = finished.errors;
+    outcome.status = finished.timedOut ? -1 : finished.status;
+    return outcome;
   }
 
   // How many calls of `kind` the program makes on the input, faults aside.
@@ -178,7 +117,6 @@ public:
 
 private:
   std::string dir;
-  std::string runtime = sanitizerRuntime();
 };
 
 // A fixture dialogue: a small table whose second listing is kept and third
@@ -191,10 +129,15 @@ struct Dialogue {
 
 std::string keptDialogue() { return "10\ncat 1\ndog 2\nb 3\napple 4\n"; }
 
-// 760,000 free buckets take 8,248,890 bytes: a key of 150,000 bytes takes
-// the listing, newline included, past 8 MiB.
+// Free buckets of six digits take 11 bytes each, so limit / 11 of them fall
+// short of the kept limit by some 100 KB: two short keys keep the listing,
+// and a key of that shortfall takes it past the limit.
 std::string crossingDialogue() {
-  return "760000\nm 1\nmm 2\n" + std::string(150000, 'k') + " 3\nm 4\n";
+  const auto M = static_cast<std::int32_t>(keptListingLimit() / 11);
+  const std::size_t shortfall =
+      keptListingLimit() - modelBuckets({}, 0, M).size();
+  return std::to_string(M) + "\nm 1\nmm 2\n" + std::string(shortfall, 'k') +
+         " 3\nm 4\n";
 }
 
 // One listing too large to keep, then the end of input: the key collides
@@ -214,39 +157,39 @@ struct Mode {
   int cause;  // the errno that a failure names
 };
 
-struct Kind {
+struct CallKind {
   const char *name;
   std::vector<Mode> modes;
   const char *report; // the start of its line on standard error
 };
 
-const Kind readKind = {"read",
-                       {{"EIO", true, EIO},
-                        {"EAGAIN", true, EAGAIN},
-                        {"EINTR", false, 0},
-                        {"short", false, 0}},
-                       "quorvale: cannot read standard input: "};
-const Kind writeKind = {"write",
-                        {{"EIO", true, EIO},
-                         {"EAGAIN", false, 0},
-                         {"EINTR", false, 0},
-                         {"short", false, 0}},
-                        "quorvale: cannot write standard output: "};
+const CallKind readFaults = {"read",
+                             {{"EIO", true, EIO},
+                              {"EAGAIN", true, EAGAIN},
+                              {"EINTR", false, 0},
+                              {"short", false, 0}},
+                             "quorvale: cannot read standard input: "};
+const CallKind writeFaults = {"write",
+                              {{"EIO", true, EIO},
+                               {"EAGAIN", false, 0},
+                               {"EINTR", false, 0},
+                               {"short", false, 0}},
+                              "quorvale: cannot write standard output: "};
 // The write that fails, at every call of a dialogue of large listings: an
 // interrupted, partial or blocked write goes the same way through the same
 // loop, which the other dialogues sweep at every one of their calls.
-const Kind writeFailureKind = {
+const CallKind writeFailures = {
     "write", {{"EIO", true, EIO}}, "quorvale: cannot write standard output: "};
 // An allocation that fails either ends the run out of memory or, where the
 // program can do without it (the kept listing, the pipe widening's file),
 // changes nothing.
-const Kind allocKind = {
+const CallKind allocFaults = {
     "alloc", {{"ENOMEM", true, 0}}, "quorvale: out of memory"};
-const Kind reallocKind = {"realloc", {{"ENOMEM", false, 0}}, ""};
+const CallKind reallocFaults = {"realloc", {{"ENOMEM", false, 0}}, ""};
 
 // Empty when `run` is what the fault may lead to; otherwise what is wrong.
-std::string judge(const Kind &kind, const Mode &mode, const ModelRun &expected,
-                  const Outcome &run) {
+std::string judge(const CallKind &kind, const Mode &mode,
+                  const ModelRun &expected, const Outcome &run) {
   const bool mayFail = mode.fails;
   const bool maySucceed = !mode.fails || std::string(kind.name) == "alloc";
   const std::size_t length = run.outputLength;
@@ -287,7 +230,7 @@ std::string judge(const Kind &kind, const Mode &mode, const ModelRun &expected,
 
 struct Row {
   Dialogue dialogue;
-  const Kind *kind;
+  const CallKind *kind;
 };
 
 // How a row is named where GoogleTest shows its parameter.
@@ -332,20 +275,21 @@ const Dialogue longKey = {"LongKey", longKeyDialogue};
 
 std::vector<Row> rows() {
   std::vector<Row> table = {
-      {kept, &readKind},          {kept, &writeKind},
-      {crossing, &readKind},      {crossing, &writeFailureKind},
-      {built, &writeFailureKind}, {longKey, &readKind},
-      {longKey, &writeKind},
+      {kept, &readFaults},     {kept, &writeFaults},
+      {crossing, &readFaults}, {crossing, &writeFailures},
+      {built, &writeFailures}, {longKey, &readFaults},
+      {longKey, &writeFaults},
   };
   // AddressSanitizer's allocator cannot be stood in for, and the coverage
   // counters' own dump at exit does not survive a failed malloc.
 #ifndef QUORVALE_SANITIZED
-  table.insert(table.end(), {{kept, &reallocKind}, {crossing, &reallocKind}});
+  table.insert(table.end(),
+               {{kept, &reallocFaults}, {crossing, &reallocFaults}});
 #ifndef QUORVALE_COVERAGE
-  table.insert(table.end(), {{kept, &allocKind},
-                             {crossing, &allocKind},
-                             {built, &allocKind},
-                             {longKey, &allocKind}});
+  table.insert(table.end(), {{kept, &allocFaults},
+                             {crossing, &allocFaults},
+                             {built, &allocFaults},
+                             {longKey, &allocFaults}});
 #endif
 #endif
   return table;

@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "dialogue_model.h"
 #include "first_difference.h"
+#include "seeded_random.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,15 +27,6 @@ constexpr std::uint32_t casesPerKind = 600;
 constexpr double secondsPerRun = 5;
 
 // --- generating -----------------------------------------------------------
-
-struct Random {
-  std::mt19937 engine;
-  explicit Random(std::uint32_t seed) : engine(seed) {}
-  int below(int bound) {
-    return std::uniform_int_distribution<int>(0, bound - 1)(engine);
-  }
-  bool chance(int percent) { return below(100) < percent; }
-};
 
 std::string separator(Random &random) {
   static const char *const choices[] = {" ",  "\n", "\t", "\r\n",

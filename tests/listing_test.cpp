@@ -5,7 +5,8 @@
 #include "dialogue_model.h"
 #include "first_difference.h"
 #include "output.h"
-#include "table.h"
+#include "seeded_random.h"
+#include "table_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -55,13 +55,14 @@ std::pair<std::string, std::int32_t> pairFor(std::int32_t bucket,
 }
 
 struct Stored {
-  Table table;
+  TableHandle table;
   ModelTable model;
+  explicit Stored(std::int32_t M) : table(makeTable(M)) {}
 };
 
 void store(Stored &stored, std::int32_t bucket, std::size_t keyLength = 0) {
   const auto [key, value] = pairFor(bucket, keyLength);
-  storePair(stored.table, bucket, key, value);
+  storePair(*stored.table, bucket, key, value);
   stored.model[bucket] = {key, value};
 }
 
@@ -108,14 +109,13 @@ TEST(ListingTest, ListsPiecesOfTablesOfEverySize) {
       {8000, {4999, 5001}, 5000, 7000},
   };
   for (const Piece &piece : pieces) {
-    Stored stored;
-    stored.table.M = piece.M;
+    Stored stored(piece.M);
     for (const std::int32_t bucket : piece.buckets) {
       store(stored, bucket);
     }
     const std::string want = modelBuckets(stored.model, piece.first, piece.end);
     const std::string got =
-        captured([&] { putBuckets(stored.table, piece.first, piece.end); });
+        captured([&] { putBuckets(*stored.table, piece.first, piece.end); });
     EXPECT_TRUE(got == want)
         << "M = " << piece.M << ", buckets " << piece.first << " to "
         << piece.end - 1 << ": " << firstDifference(want, got);
@@ -129,16 +129,16 @@ struct InsertionRun {
   std::size_t keyLength;
 };
 
-std::vector<std::int32_t> spread(std::int32_t M, int count, unsigned seed) {
+std::vector<std::int32_t> spread(std::int32_t M, int count,
+                                 std::uint32_t seed) {
   std::vector<std::int32_t> buckets = {0, M - 1, M / 2, M / 2 + 1};
   std::vector<bool> taken(static_cast<std::size_t>(M), false);
   for (const std::int32_t bucket : buckets) {
     taken[static_cast<std::size_t>(bucket)] = true;
   }
-  unsigned state = seed;
+  Random random(seed);
   while (static_cast<int>(buckets.size()) < count) {
-    state = state * 1103515245u + 12345u;
-    const auto bucket = static_cast<std::int32_t>((state >> 4) % unsigned(M));
+    const std::int32_t bucket = random.below(M);
     if (!taken[static_cast<std::size_t>(bucket)]) {
       taken[static_cast<std::size_t>(bucket)] = true;
       buckets.push_back(bucket);
@@ -164,69 +164,83 @@ std::vector<std::int32_t> filled(std::int32_t M, Order order) {
   if (order == Order::descending) {
     std::reverse(buckets.begin(), buckets.end());
   } else if (order == Order::shuffled) {
-    std::shuffle(buckets.begin(), buckets.end(), std::mt19937(5));
+    std::shuffle(buckets.begin(), buckets.end(), Random(5).engine);
   }
   return buckets;
 }
+
+// How a run is named where GoogleTest shows its parameter.
+void PrintTo(const InsertionRun &run, std::ostream *out) { *out << run.shape; }
 
 // Every listing of a run of insertions, whole. The listing that is kept
 // between insertions is checked where it is first made, where an entry goes
 // in before, after and between others, where it grows past its limit in the
 // middle of a run, and where a table's first listing is already too large
-// to keep.
-TEST(ListingTest, ListsEveryInsertionOfARun) {
-  const std::vector<InsertionRun> runs = {
-      {"a dense table", 2003, spread(2003, 600, 1), 0},
-      {"every reachable bucket, ascending", 1201,
-       filled(1201, Order::ascending), 0},
-      {"every reachable bucket, descending", 1201,
-       filled(1201, Order::descending), 0},
-      {"every reachable bucket, shuffled", 1201, filled(1201, Order::shuffled),
-       0},
-      {"a dense table past a thousand-block boundary", 20011,
-       spread(20011, 300, 2), 0},
-      {"keys a third of the limit long, the third past it",
-       1000,
-       {500, 0, 999, 1},
-       keptListingLimit / 3 + 1},
-      {"a listing near its limit", 700000, spread(700000, 12, 3),
-       std::size_t{100} << 10},
-      {"a first listing too large to keep",
-       1000003,
-       {1000002, 0, 999, 1000, 500000},
-       0},
-  };
-  for (const InsertionRun &run : runs) {
-    Stored stored;
-    stored.table.M = run.M;
-    std::string expected;
-    const std::string actual = captured([&] {
-      for (const std::int32_t bucket : run.buckets) {
-        store(stored, bucket, run.keyLength);
-        expected += modelBuckets(stored.model, 0, run.M) + "\n";
-        writeListing(stored.table);
-      }
-    });
-    EXPECT_TRUE(actual == expected)
-        << run.shape << ": " << firstDifference(expected, actual);
+// to keep. Each run is a test of its own, so that they can run side by side.
+class ListingRun : public testing::TestWithParam<InsertionRun> {};
+
+TEST_P(ListingRun, ListsEveryInsertion) {
+  const InsertionRun &run = GetParam();
+  Stored stored(run.M);
+  std::string expected;
+  const std::string actual = captured([&] {
     for (const std::int32_t bucket : run.buckets) {
-      EXPECT_TRUE(bucketTaken(stored.table, bucket)) << run.shape;
-      EXPECT_EQ(storedKey(stored.table, bucket),
-                pairFor(bucket, run.keyLength).first)
-          << run.shape;
+      store(stored, bucket, run.keyLength);
+      expected += modelBuckets(stored.model, 0, run.M);
+      expected += '\n';
+      writeListing(*stored.table);
     }
+  });
+  EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
+  for (const std::int32_t bucket : run.buckets) {
+    EXPECT_TRUE(bucketTaken(*stored.table, bucket));
+    EXPECT_EQ(storedKey(*stored.table, bucket),
+              pairFor(bucket, run.keyLength).first);
   }
 }
+
+// 819,200 buckets, 12,800 groups of 64, list in 8,899,990 bytes: just too
+// large to keep.
+constexpr std::int32_t justTooLargeToKeep = 819200;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ListingRun,
+    testing::Values(InsertionRun{"DenseTable", 2003, spread(2003, 600, 1), 0},
+                    InsertionRun{"EveryReachableBucketAscending", 1201,
+                                 filled(1201, Order::ascending), 0},
+                    InsertionRun{"EveryReachableBucketDescending", 1201,
+                                 filled(1201, Order::descending), 0},
+                    InsertionRun{"EveryReachableBucketShuffled", 1201,
+                                 filled(1201, Order::shuffled), 0},
+                    InsertionRun{"DenseTablePastAThousandBlockBoundary", 20011,
+                                 spread(20011, 300, 2), 0},
+                    InsertionRun{"KeysAThirdOfTheLimitLongTheThirdPastIt",
+                                 1000,
+                                 {500, 0, 999, 1},
+                                 keptListingLimit() / 3 + 1},
+                    InsertionRun{"AListingNearItsLimit", 700000,
+                                 spread(700000, 12, 3), std::size_t{100} << 10},
+                    InsertionRun{"AFirstListingTooLargeToKeep",
+                                 1000003,
+                                 {1000002, 0, 999, 1000, 500000},
+                                 0},
+                    InsertionRun{
+                        "JustTooLargeToKeepFirstPairsInTheTopGroups",
+                        justTooLargeToKeep,
+                        {justTooLargeToKeep - 1, justTooLargeToKeep - 64, 0},
+                        0}),
+    [](const testing::TestParamInfo<InsertionRun> &paramInfo) {
+      return std::string(paramInfo.param.shape);
+    });
 
 // A listing past 4 GiB, which a 32-bit size_t would wrap to a small length,
 // is far past the kept listing's limit: it is built, never kept.
 TEST(ListingTest, KeepsNoListingPastFourGiB) {
-  Stored stored;
-  stored.table.M = 314719958; // 4 GiB + 1006 bytes before bucket 5's entry
+  Stored stored(314719958); // 4 GiB + 1006 bytes before bucket 5's entry
   store(stored, 5);
   store(stored, 314719957);
-  EXPECT_EQ(stored.table.kept.text, nullptr);
-  EXPECT_EQ(storedKey(stored.table, 314719957), pairFor(314719957).first);
+  EXPECT_FALSE(listingKept(*stored.table));
+  EXPECT_EQ(storedKey(*stored.table, 314719957), pairFor(314719957).first);
 }
 
 } // namespace
