@@ -240,7 +240,7 @@ void keepListing(Table &table) {
     return;
   }
   kept.groupExtra.assign(
-      static_cast<std::size_t>((table.M - 1) / groupBuckets + 1), 0);
+      static_cast<std::size_t>((table.M - 1) / groupBuckets) + 1, 0);
   for (const auto &[bucket, pair] : table.pairs) {
     kept.groupExtra[static_cast<std::size_t>(bucket / groupBuckets)] +=
         extraLength(bucket, pair);
