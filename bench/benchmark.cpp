@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "reference_bucket.h"
+#include "seeded_random.h"
 
 #include <algorithm>
 #include <chrono>
@@ -177,18 +178,15 @@ void writeWorkload(const std::string &path, std::int32_t M, std::size_t count,
     }
   }
   std::set<std::int32_t> used;
-  std::uint32_t state = 7;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  Random random(7);
   for (std::size_t length = 1; shape != Shape::filled && keys.size() < count;
        ++length) {
     const bool spread = shape == Shape::spread;
-    std::string key(spread ? 1 + next() % 300 : length, 'm');
+    std::string key(
+        spread ? static_cast<std::size_t>(1 + random.below(300)) : length, 'm');
     if (spread) {
       for (char &letter : key) {
-        letter = static_cast<char>('a' + next() % 26);
+        letter = static_cast<char>('a' + random.below(26));
       }
     }
     if (used.insert(referenceBucket(key, M)).second) {
