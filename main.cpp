@@ -2,37 +2,27 @@
 // the first key whose bucket is taken ends the run.
 
 #include "hash.h"
+#include "input.h"
 #include "output.h"
 #include "table.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <string_view>
 
 namespace {
 
-// The read is what failed, so that is what the line names, even where the
-// same cause (a terminal that hung up) keeps the prompt's line from being
-// ended.
-[[noreturn]] void failInput(int cause) {
-  put("\n");
-  flushAsFarAsPossible();
-  failRun("read standard input", cause);
+// A prompt must be on the screen before the program waits for its answer.
+// False when nothing could be read; the dialogue goes on all the same.
+bool readInto(std::string &word) {
+  flushOutput();
+  return readWord(word);
 }
 
-// A prompt must be on the screen before the program waits for its answer.
-// The stream sets badbit only when reading itself failed; the end of input
-// and text that is no number set failbit alone, and the dialogue goes on.
-template <typename Target> void readInto(Target &target) {
+bool readInto(std::int32_t &number) {
   flushOutput();
-  errno = 0;
-  std::cin >> target;
-  if (std::cin.bad()) {
-    failInput(errno != 0 ? errno : EIO);
-  }
+  return readNumber(number);
 }
 
 // Six significant digits, fixed or exponent form as fits, trailing zeros
@@ -47,17 +37,11 @@ void putLoadFactor(double loadFactor) {
 
 int main() {
   startOutput();
-  // Input comes only through std::cin and output only through the output
-  // buffer, so the two need no stdio synchronisation and no tie: every read
-  // is preceded by an explicit flush instead.
-  std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
 
   put("Quorvale\n");
   put("Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ");
   std::int32_t M = 0;
-  readInto(M);
-  if (!std::cin || M < 1) {
+  if (!readInto(M) || M < 1) {
     endPromptLine();
     std::fputs("quorvale: the number of buckets must be a whole number from 1 "
                "to 2147483647\n",

@@ -57,23 +57,38 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
       {"Enter a string key word to insert: ", "apple\n"},
       {"Enter an integer value word go with apple: ", "3\n"},
   };
-  const Child child = startChild(QUORVALE_PROGRAM);
-  ASSERT_GT(child.pid, 0);
-  std::string seen;
-  for (const auto &[prompt, answer] : exchanges) {
-    ASSERT_TRUE(readUntil(child, seen, prompt, 10))
-        << "the program did not show \"" << prompt
-        << "\" while waiting; it showed:\n"
-        << seen;
-    const std::string line = answer;
-    ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),
-              static_cast<ssize_t>(line.size()));
+  // Whoever feeds the program may make its input non-blocking: a read that
+  // finds the pipe empty must then wait, as one that blocks does.
+  const struct {
+    const char *what;
+    bool (*prepare)();
+  } inputs[] = {
+      {"a pipe", nullptr},
+      {"a non-blocking pipe",
+       [] { return fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK) == 0; }},
+  };
+  for (const auto &input : inputs) {
+    const Child child =
+        startChild(QUORVALE_PROGRAM, {0, nullptr, input.prepare});
+    ASSERT_GT(child.pid, 0);
+    std::string seen;
+    for (const auto &[prompt, answer] : exchanges) {
+      ASSERT_TRUE(readUntil(child, seen, prompt, 10))
+          << input.what << ": the program did not show \"" << prompt
+          << "\" while waiting; it showed:\n"
+          << seen;
+      const std::string line = answer;
+      ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),
+                static_cast<ssize_t>(line.size()));
+    }
+    const Finished rest = finishChild(child, "", 10);
+    EXPECT_EQ(seen + rest.output,
+              readFile(std::string(TRANSCRIPTS) + "/worked.out"))
+        << input.what;
+    EXPECT_EQ(rest.errors, "") << input.what;
+    EXPECT_EQ(rest.status, 0) << input.what;
+    EXPECT_FALSE(rest.timedOut) << input.what;
   }
-  const Finished rest = finishChild(child, "", 10);
-  EXPECT_EQ(seen + rest.output,
-            readFile(std::string(TRANSCRIPTS) + "/worked.out"));
-  EXPECT_EQ(rest.status, 0);
-  EXPECT_FALSE(rest.timedOut);
 }
 
 // A system whose pipes may hold no more than 4096 bytes, seen by the child

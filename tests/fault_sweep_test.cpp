@@ -4,7 +4,7 @@
 // - a failure ends the run with status 1 and one line on standard error that
 //   names it, and standard output is exactly what came before it: a prefix
 //   of the whole output, plus a newline only where that ends a prompt's line;
-// - an interrupted or partial transfer, a write that would block and a
+// - an interrupted or partial transfer, a transfer that would block and a
 //   realloc that fails (the kept listing is dropped and built instead) change
 //   nothing: the whole output, status 0.
 #include "child_process.h"
@@ -165,7 +165,7 @@ struct CallKind {
 
 const CallKind readFaults = {"read",
                              {{"EIO", true, EIO},
-                              {"EAGAIN", true, EAGAIN},
+                              {"EAGAIN", false, 0},
                               {"EINTR", false, 0},
                               {"short", false, 0}},
                              "quorvale: cannot read standard input: "};

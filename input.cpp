@@ -1,0 +1,173 @@
+#include "input.h"
+
+#include "output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Large enough that a long key arrives in few reads.
+constexpr std::size_t inCapacity = std::size_t{1} << 17;
+char inBuffer[inCapacity];
+std::size_t inStart = 0; // the next byte not yet taken
+std::size_t inEnd = 0;
+bool inputEnded = false;  // a read of descriptor 0 returned nothing
+bool inputFailed = false; // an item could not be read
+
+// The read is what failed, so that is what the line names, even where the
+// same cause (a terminal that hung up) keeps the prompt's line from being
+// ended.
+[[noreturn]] void failInput(int cause) {
+  put("\n");
+  flushAsFarAsPossible();
+  failRun("read standard input", cause);
+}
+
+// Waits until descriptor 0 has more: whoever feeds the program may have made
+// it non-blocking. False, with errno set, if it cannot.
+bool waitForInput() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (poll(&input, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills the empty buffer; false at the end of input. An interrupted read,
+// and one that would block, are tried again.
+bool refill() {
+  if (inputEnded) {
+    return false;
+  }
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, inBuffer, inCapacity);
+    if (got > 0) {
+      inStart = 0;
+      inEnd = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      inputEnded = true;
+      return false;
+    }
+    if (errno == EINTR ||
+        ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForInput())) {
+      continue;
+    }
+    failInput(errno);
+  }
+}
+
+bool isSpace(char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// Moves past whitespace; false where input ends first.
+bool skipSpace() {
+  for (;;) {
+    for (; inStart < inEnd; ++inStart) {
+      if (!isSpace(inBuffer[inStart])) {
+        return true;
+      }
+    }
+    if (!refill()) {
+      return false;
+    }
+  }
+}
+
+// Where the first whitespace byte from `from` on stands, or `end`. Eight
+// bytes a step: a key is mostly bytes above the space, and a word of eight
+// with none below 0x21 holds no whitespace.
+std::size_t spaceFrom(std::size_t from, std::size_t end) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  while (end - from >= 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, inBuffer + from, 8);
+    if (((bytes - ones * 0x21) & ~bytes & highs) != 0) {
+      break;
+    }
+    from += 8;
+  }
+  while (from < end && !isSpace(inBuffer[from])) {
+    ++from;
+  }
+  return from;
+}
+
+// The start of every read: false, for good, once a read has failed or the
+// end of input has been seen, and where only whitespace is left.
+bool itemAhead() {
+  if (inputFailed || inputEnded || !skipSpace()) {
+    inputFailed = true;
+    return false;
+  }
+  return true;
+}
+
+// The next byte, not taken; false at the end of input.
+bool peek(char &byte) {
+  if (inStart == inEnd && !refill()) {
+    return false;
+  }
+  byte = inBuffer[inStart];
+  return true;
+}
+
+} // namespace
+
+bool readWord(std::string &word) {
+  if (!itemAhead()) {
+    return false;
+  }
+  word.clear();
+  for (;;) {
+    const std::size_t stop = spaceFrom(inStart, inEnd);
+    word.append(inBuffer + inStart, stop - inStart);
+    inStart = stop;
+    if (inStart != inEnd || !refill()) {
+      return true;
+    }
+  }
+}
+
+bool readNumber(std::int32_t &number) {
+  if (!itemAhead()) {
+    return false;
+  }
+  const char sign = inBuffer[inStart];
+  const bool negative = sign == '-';
+  if (sign == '+' || sign == '-') {
+    ++inStart;
+  }
+  // Every digit is taken, however many; past the bound only the fact counts.
+  constexpr std::int64_t beyond = std::int64_t{INT32_MAX} + 2;
+  std::int64_t magnitude = 0;
+  bool digits = false;
+  for (char byte = 0; peek(byte) && byte >= '0' && byte <= '9'; ++inStart) {
+    digits = true;
+    if (magnitude < beyond) {
+      magnitude = magnitude * 10 + (byte - '0');
+    }
+  }
+  if (!digits) {
+    number = 0;
+    inputFailed = true;
+    return false;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX || value < INT32_MIN) {
+    number = value > 0 ? INT32_MAX : INT32_MIN;
+    inputFailed = true;
+    return false;
+  }
+  number = static_cast<std::int32_t>(value);
+  return true;
+}
