@@ -68,9 +68,22 @@ bool isSpace(char byte) {
   return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-// Moves past whitespace; false where input ends first.
+constexpr std::uint64_t eachByte = 0x0101010101010101u;
+constexpr std::uint64_t highBits = 0x8080808080808080u;
+
+std::uint64_t eightBytes(std::size_t at) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, inBuffer + at, sizeof bytes);
+  return bytes;
+}
+
+// Moves past whitespace; false where input ends first. Eight spaces a step,
+// for input that is mostly blank.
 bool skipSpace() {
   for (;;) {
+    while (inEnd - inStart >= 8 && eightBytes(inStart) == eachByte * ' ') {
+      inStart += 8;
+    }
     for (; inStart < inEnd; ++inStart) {
       if (!isSpace(inBuffer[inStart])) {
         return true;
@@ -83,15 +96,12 @@ bool skipSpace() {
 }
 
 // Where the first whitespace byte from `from` on stands, or `end`. Eight
-// bytes a step: a key is mostly bytes above the space, and a word of eight
-// with none below 0x21 holds no whitespace.
+// bytes a step: a key is mostly bytes above the space, and eight of them
+// with none below 0x21 hold no whitespace.
 std::size_t spaceFrom(std::size_t from, std::size_t end) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
   while (end - from >= 8) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, inBuffer + from, 8);
-    if (((bytes - ones * 0x21) & ~bytes & highs) != 0) {
+    const std::uint64_t bytes = eightBytes(from);
+    if (((bytes - eachByte * 0x21) & ~bytes & highBits) != 0) {
       break;
     }
     from += 8;
@@ -110,6 +120,28 @@ bool itemAhead() {
     return false;
   }
   return true;
+}
+
+// Moves past the digits from here on, eight a step where there are eight.
+void skipDigits() {
+  for (;;) {
+    while (inEnd - inStart >= 8) {
+      const std::uint64_t bytes = eightBytes(inStart);
+      if ((((bytes - eachByte * '0') | (bytes + eachByte * (0x7F - '9'))) &
+           highBits) != 0) {
+        break;
+      }
+      inStart += 8;
+    }
+    for (; inStart < inEnd; ++inStart) {
+      if (inBuffer[inStart] < '0' || inBuffer[inStart] > '9') {
+        return;
+      }
+    }
+    if (!refill()) {
+      return;
+    }
+  }
 }
 
 // The next byte, not taken; false at the end of input.
@@ -153,9 +185,11 @@ bool readNumber(std::int32_t &number) {
   bool digits = false;
   for (char byte = 0; peek(byte) && byte >= '0' && byte <= '9'; ++inStart) {
     digits = true;
-    if (magnitude < beyond) {
-      magnitude = magnitude * 10 + (byte - '0');
+    if (magnitude >= beyond) {
+      skipDigits();
+      break;
     }
+    magnitude = magnitude * 10 + (byte - '0');
   }
   if (!digits) {
     number = 0;
