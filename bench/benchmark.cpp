@@ -3,7 +3,7 @@
 // iostream yardstick. Checks first that quorvale and the yardstick write
 // identical bytes, and reports peak resident memory, including at the
 // largest bucket count. Then times dialogues whose output is one listing,
-// and start-up.
+// dialogues whose cost is their input, and start-up.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -334,6 +334,36 @@ void measureOneListing(std::int32_t M, const std::string &quorvale,
               piped, rounds, verdict(ratio <= 1 && piped <= 1));
 }
 
+// A dialogue whose cost is its input: a long key, timed against cat copying
+// the output, or input that is mostly blanks or digits, timed against cat
+// copying the input and the output together, since both must be read. These
+// are reported, with no target yet.
+void measureInputShape(const char *shape, const std::string &text,
+                       bool withInput, const std::string &quorvale,
+                       const std::string &dir) {
+  const int rounds = 7;
+  const std::string input = dir + "/shape.in", ours = dir + "/shape.out",
+                    copied = dir + "/shape.copied";
+  writeText(input, text);
+  runOnce(quorvale, "", input, ours);
+  {
+    std::ofstream both(copied, std::ios::binary);
+    if (withInput) {
+      both << text;
+    }
+    both << std::ifstream(ours, std::ios::binary).rdbuf();
+  }
+  const SideBySide times = timeSideBySide(quorvale, input, copied, rounds);
+  for (const std::string &path : {input, ours, copied}) {
+    std::remove(path.c_str());
+  }
+  std::printf("%s: quorvale / cat of %s %.2f to /dev/null, %.2f through a "
+              "pipe (%d runs each; reported)\n",
+              shape, withInput ? "input and output" : "output",
+              median(times.quorvale) / median(times.cat),
+              median(times.quorvalePiped) / median(times.catPiped), rounds);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -366,6 +396,20 @@ int main(int argc, char **argv) {
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
     measureOneListing(M, quorvale, dir);
   }
+
+  std::printf("\n");
+  measureInputShape("one key of 1 MB, 1 bucket",
+                    "1\n" + std::string(1000000, 'k') + " 1\n", false, quorvale,
+                    dir);
+  measureInputShape("one key of 30 MB, 10 buckets",
+                    "10\n" + std::string(30000000, 'k') + " 1\n", false,
+                    quorvale, dir);
+  measureInputShape("50 MB of blanks before the first key",
+                    "10\n" + std::string(50000000, ' ') + "cat 1\n", true,
+                    quorvale, dir);
+  measureInputShape("a value of 50,000,000 digits",
+                    "10\ncat " + std::string(50000000, '1') + "\n", true,
+                    quorvale, dir);
 
   // At the largest bucket count one listing is 31.1 GB: one insertion, then
   // the same key again.
