@@ -27,18 +27,6 @@ bool inputFailed = false; // an item could not be read
   failRun("read standard input", cause);
 }
 
-// Waits until descriptor 0 has more: whoever feeds the program may have made
-// it non-blocking. False, with errno set, if it cannot.
-bool waitForInput() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  while (poll(&input, 1, -1) < 0) {
-    if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Fills the empty buffer; false at the end of input. An interrupted read,
 // and one that would block, are tried again.
 bool refill() {
@@ -56,8 +44,8 @@ bool refill() {
       inputEnded = true;
       return false;
     }
-    if (errno == EINTR ||
-        ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForInput())) {
+    if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                           waitUntilReady(STDIN_FILENO, POLLIN))) {
       continue;
     }
     failInput(errno);

@@ -24,18 +24,6 @@ std::size_t outUsed = 0;
 // did, since then no line is open either.
 char lastWritten = '\n';
 
-// Waits until descriptor 1 can take more: a reader may have made the pipe it
-// shares with the program non-blocking. False, with errno set, if it cannot.
-bool waitForRoom() {
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  while (poll(&output, 1, -1) < 0) {
-    if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // False, with errno set, when the bytes could not all be written. An
 // interrupted write, one that takes only part of the bytes, and one that
 // would block all go on from where they stopped.
@@ -46,7 +34,8 @@ bool writeAll(const char *bytes, std::size_t count) {
       if (errno == EINTR) {
         continue;
       }
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForRoom()) {
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+          waitUntilReady(STDOUT_FILENO, POLLOUT)) {
         continue;
       }
       return false;
@@ -122,6 +111,16 @@ void widenOutputPipe() {
 }
 
 } // namespace
+
+bool waitUntilReady(int fd, short events) {
+  pollfd descriptor{fd, events, 0};
+  while (poll(&descriptor, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void startOutput() {
   std::set_new_handler(outOfMemory);

@@ -163,17 +163,15 @@ struct CallKind {
   const char *report; // the start of its line on standard error
 };
 
-const CallKind readFaults = {"read",
-                             {{"EIO", true, EIO},
-                              {"EAGAIN", false, 0},
-                              {"EINTR", false, 0},
-                              {"short", false, 0}},
+// A read and a write go the same ways: EIO ends the run, and one that would
+// block, is interrupted or moves one byte is carried on.
+const std::vector<Mode> transferModes = {{"EIO", true, EIO},
+                                         {"EAGAIN", false, 0},
+                                         {"EINTR", false, 0},
+                                         {"short", false, 0}};
+const CallKind readFaults = {"read", transferModes,
                              "quorvale: cannot read standard input: "};
-const CallKind writeFaults = {"write",
-                              {{"EIO", true, EIO},
-                               {"EAGAIN", false, 0},
-                               {"EINTR", false, 0},
-                               {"short", false, 0}},
+const CallKind writeFaults = {"write", transferModes,
                               "quorvale: cannot write standard output: "};
 // The write that fails, at every call of a dialogue of large listings: an
 // interrupted, partial or blocked write goes the same way through the same
