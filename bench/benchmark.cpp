@@ -398,18 +398,22 @@ int main(int argc, char **argv) {
   }
 
   std::printf("\n");
+  // Megabytes of one byte, built by append: the sizes are meant.
+  const auto run = [](std::size_t count, char byte) {
+    std::string text;
+    text.append(count, byte);
+    return text;
+  };
   measureInputShape("one key of 1 MB, 1 bucket",
-                    "1\n" + std::string(1000000, 'k') + " 1\n", false, quorvale,
-                    dir);
+                    "1\n" + run(1000000, 'k') + " 1\n", false, quorvale, dir);
   measureInputShape("one key of 30 MB, 10 buckets",
-                    "10\n" + std::string(30000000, 'k') + " 1\n", false,
-                    quorvale, dir);
+                    "10\n" + run(30000000, 'k') + " 1\n", false, quorvale, dir);
   measureInputShape("50 MB of blanks before the first key",
-                    "10\n" + std::string(50000000, ' ') + "cat 1\n", true,
-                    quorvale, dir);
+                    "10\n" + run(50000000, ' ') + "cat 1\n", true, quorvale,
+                    dir);
   measureInputShape("a value of 50,000,000 digits",
-                    "10\ncat " + std::string(50000000, '1') + "\n", true,
-                    quorvale, dir);
+                    "10\ncat " + run(50000000, '1') + "\n", true, quorvale,
+                    dir);
 
   // At the largest bucket count one listing is 31.1 GB: one insertion, then
   // the same key again.
