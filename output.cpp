@@ -16,7 +16,7 @@ namespace {
 
 // A listing of millions of buckets costs few writes: flushOutput() empties
 // the buffer only where a reader must see text, or when it is full.
-constexpr std::size_t outCapacity = std::size_t{1} << 18;
+constexpr std::size_t outCapacity = std::size_t{1} << 16;
 char outBuffer[outCapacity];
 std::size_t outUsed = 0;
 
@@ -85,7 +85,7 @@ void outOfMemory() {
 }
 
 // A large listing runs faster through a pipe that holds more than the usual
-// 64 KiB: 1 MiB, four times the output buffer. The pipe is only ever made
+// 64 KiB: 1 MiB, sixteen times the output buffer. The pipe is only ever made
 // larger: one that is larger already, or a system limit below the pipe's size,
 // leaves it as it is, and so does a size that cannot be changed. Only Linux
 // lets a pipe's size be set; other systems keep theirs.

@@ -199,7 +199,7 @@ TEST(DialogueTest, ListsLargeTablesInFull) {
   }
 }
 
-// Keys longer than the program's 256 KiB output buffer go around it: in the
+// Keys longer than the program's 64 KiB output buffer go around it: in the
 // value prompt, the listing and the collision report.
 TEST(DialogueTest, WritesKeysLongerThanTheOutputBuffer) {
   const std::string longKey(std::size_t{2} << 20, 'k');
