@@ -7,21 +7,25 @@
 // leading digits are patched where they changed since its last use).
 //
 // The first listing is written as it is built, so a run with one listing
-// keeps nothing. From the second on, while the listing with its newline is at
-// most keptLimit bytes, its text is kept between insertions: a new pair adds
-// its key, ":" and value inside its bucket's "()", so the next listing is the
-// kept text with those bytes spliced in, written in one go. Where they go is
-// the free listing's length up to the bucket, which has a closed form, plus
-// what the stored entries before it add: for every group of groupBuckets
-// buckets that total is kept, so only the bucket's own group is walked. A
-// listing that grows past the limit, or whose memory runs out, is built from
-// then on.
+// keeps nothing. From the second pair on, the listing of every piece of
+// pieceBuckets buckets that holds a stored pair is kept between insertions,
+// and from pairsBeforeKeepingAll pairs on every piece, while all kept pieces
+// together take at most keptLimit bytes: a new pair
+// adds its key, ":" and value inside its bucket's "()" of its piece's text,
+// so an insertion moves at most one piece, and a listing writes each kept
+// piece as it stands and builds the buckets between them. Where the new bytes
+// go is the free listing's length from the piece's first bucket, which has a
+// closed form, plus what the stored entries before it in the piece add: for
+// every group of groupBuckets buckets that total is kept, so only the
+// bucket's own group is walked. A piece that would pass the limit, or whose
+// memory runs out, is dropped and built until a pair is stored in it again.
 #include "table.h"
 #include "table_testing.h"
 
 #include "output.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +36,13 @@
 namespace {
 
 constexpr std::size_t keptLimit = std::size_t{8} << 20;
+constexpr std::int32_t pieceBuckets = 4096;
+// From this many stored pairs on, as many listings have been written, and
+// a piece without a pair is kept too: building it again for each listing
+// soon costs more than faulting in its pages once.
+constexpr std::size_t pairsBeforeKeepingAll = 8;
 constexpr std::int32_t groupBuckets = 64;
+constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
 
 struct StoredPair {
   std::string entry;
@@ -43,13 +53,13 @@ struct FreeText {
   void operator()(char *text) const { std::free(text); }
 };
 
-// It grows with realloc, which can extend a large block in place instead of
-// holding the old and the new one at once.
-struct KeptListing {
-  std::unique_ptr<char[], FreeText> text; // null: the listing is built
+// It grows with realloc, which can extend a block in place instead of holding
+// the old and the new one at once.
+struct KeptPiece {
+  std::unique_ptr<char[], FreeText> text;
   std::size_t length = 0;
   std::size_t capacity = 0;
-  std::vector<std::int64_t> groupExtra; // what each group's pairs add
+  std::array<std::int64_t, groupsPerPiece> groupExtra{}; // what pairs add
 };
 
 } // namespace
@@ -57,7 +67,8 @@ struct KeptListing {
 struct Table {
   std::int32_t M = 1;
   std::map<std::int32_t, StoredPair> pairs;
-  KeptListing kept;
+  std::map<std::int32_t, KeptPiece> pieces; // by piece number
+  std::size_t keptBytes = 0;                // the pieces' capacity
 };
 
 namespace {
@@ -203,13 +214,30 @@ void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
   appendFreeRun(first, end, append);
 }
 
-// Room for `length` bytes, growing the text in steps that double; false when
-// the limit or the memory is reached, and then nothing is kept any more. A
-// listing that is not kept is built anew each time, so memory that runs out
-// here costs only speed.
-bool reserveKept(KeptListing &kept, std::int64_t length) {
-  if (length > static_cast<std::int64_t>(keptLimit)) {
-    kept = KeptListing{};
+using PieceIterator = std::map<std::int32_t, KeptPiece>::iterator;
+
+std::int64_t pieceStart(std::int32_t piece) {
+  return std::int64_t{piece} * pieceBuckets;
+}
+
+std::int64_t pieceEnd(const Table &table, std::int32_t piece) {
+  return std::min<std::int64_t>(table.M, pieceStart(piece) + pieceBuckets);
+}
+
+void dropPiece(Table &table, PieceIterator piece) {
+  table.keptBytes -= piece->second.capacity;
+  table.pieces.erase(piece);
+}
+
+// Room for `length` bytes in the piece, growing its text in steps that
+// double; false, with the piece dropped, when the limit or the memory is
+// reached. A piece that is not kept is built anew each time, so memory that
+// runs out here costs only speed.
+bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
+  KeptPiece &kept = piece->second;
+  const std::size_t others = table.keptBytes - kept.capacity;
+  if (length > static_cast<std::int64_t>(keptLimit - others)) {
+    dropPiece(table, piece);
     return false;
   }
   const auto needed = static_cast<std::size_t>(length);
@@ -217,65 +245,83 @@ bool reserveKept(KeptListing &kept, std::int64_t length) {
     return true;
   }
   const std::size_t capacity =
-      std::min(keptLimit, std::max(needed, 2 * kept.capacity));
+      std::min(keptLimit - others, std::max(needed, 2 * kept.capacity));
   void *grown = std::realloc(kept.text.get(), capacity);
   if (grown == nullptr) {
-    kept = KeptListing{};
+    dropPiece(table, piece);
     return false;
   }
   static_cast<void>(kept.text.release()); // now part of `grown`
   kept.text.reset(static_cast<char *>(grown));
+  table.keptBytes += capacity - kept.capacity;
   kept.capacity = capacity;
   return true;
 }
 
-// At the second listing: the first was written as it was built.
-void keepListing(Table &table) {
-  KeptListing &kept = table.kept;
-  std::int64_t length = freeLength(0, table.M) + 1; // with "\n"
-  for (const auto &[bucket, pair] : table.pairs) {
-    length += extraLength(bucket, pair);
+// Keeps the listing of a piece that is not kept yet, its stored pairs in it.
+void keepPiece(Table &table, std::int32_t number) {
+  const std::int64_t first = pieceStart(number);
+  const std::int64_t end = pieceEnd(table, number);
+  const auto piece = table.pieces.emplace(number, KeptPiece{}).first;
+  KeptPiece &kept = piece->second;
+  std::int64_t length = freeLength(first, end);
+  for (auto pair = table.pairs.lower_bound(static_cast<std::int32_t>(first));
+       pair != table.pairs.end() && pair->first < end; ++pair) {
+    const std::int64_t extra = extraLength(pair->first, pair->second);
+    length += extra;
+    kept.groupExtra[static_cast<std::size_t>((pair->first - first) /
+                                             groupBuckets)] += extra;
   }
-  if (!reserveKept(kept, length)) {
+  if (!reservePiece(table, piece, length)) {
     return;
-  }
-  kept.groupExtra.assign(
-      static_cast<std::size_t>((table.M - 1) / groupBuckets) + 1, 0);
-  for (const auto &[bucket, pair] : table.pairs) {
-    kept.groupExtra[static_cast<std::size_t>(bucket / groupBuckets)] +=
-        extraLength(bucket, pair);
   }
   const auto append = [&kept](std::string_view text) {
     std::memcpy(kept.text.get() + kept.length, text.data(), text.size());
     kept.length += text.size();
   };
-  appendBuckets(table, 0, table.M, append);
-  append("\n");
+  appendBuckets(table, first, end, append);
 }
 
-void keepNewEntry(Table &table,
+// Keeps the pieces not kept yet, from the first on, until one is refused.
+void keepEveryPiece(Table &table) {
+  const std::int32_t pieces = (table.M - 1) / pieceBuckets + 1;
+  for (std::int32_t number = 0; number < pieces; ++number) {
+    if (table.pieces.count(number) == 0) {
+      keepPiece(table, number);
+      if (table.pieces.count(number) == 0) {
+        return;
+      }
+    }
+  }
+}
+
+void keepNewEntry(Table &table, PieceIterator piece,
                   std::map<std::int32_t, StoredPair>::const_iterator stored) {
-  KeptListing &kept = table.kept;
   const std::int32_t bucket = stored->first;
   const std::int64_t added = extraLength(bucket, stored->second);
-  if (!reserveKept(kept, static_cast<std::int64_t>(kept.length) + added)) {
+  if (!reservePiece(table, piece,
+                    static_cast<std::int64_t>(piece->second.length) + added)) {
     return;
   }
-  const auto group = static_cast<std::size_t>(bucket / groupBuckets);
-  std::int64_t offset = freeLength(0, bucket);
+  KeptPiece &kept = piece->second;
+  const std::int64_t first = pieceStart(piece->first);
+  const auto group = static_cast<std::size_t>((bucket - first) / groupBuckets);
+  std::int64_t offset = freeLength(first, bucket);
   for (std::size_t before = 0; before < group; ++before) {
     offset += kept.groupExtra[before];
   }
   for (auto pair = stored; pair != table.pairs.begin();) {
     --pair;
-    if (static_cast<std::size_t>(pair->first / groupBuckets) != group) {
+    if (pair->first < first ||
+        static_cast<std::size_t>((pair->first - first) / groupBuckets) !=
+            group) {
       break;
     }
     offset += extraLength(pair->first, pair->second);
   }
   kept.groupExtra[group] += added;
 
-  // Within the kept listing, so within its limit.
+  // Within the piece, so within the limit.
   const auto at = static_cast<std::size_t>(offset) + keyOffset(bucket);
   const auto count = static_cast<std::size_t>(added);
   char *text = kept.text.get();
@@ -322,28 +368,52 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
       table.pairs.emplace(bucket, StoredPair{std::move(entry), key.size()})
           .first;
 
+  const std::int32_t newPiece = bucket / pieceBuckets;
   if (table.pairs.size() == 2) {
-    keepListing(table);
-  } else if (table.kept.text != nullptr) {
-    keepNewEntry(table, stored);
+    // The pieces of both pairs, the first one's as well.
+    const std::int32_t other =
+        (stored == table.pairs.begin() ? std::next(stored)
+                                       : table.pairs.begin())
+            ->first /
+        pieceBuckets;
+    keepPiece(table, other);
+    if (other != newPiece) {
+      keepPiece(table, newPiece);
+    }
+  } else if (table.pairs.size() > 2) {
+    const auto piece = table.pieces.find(newPiece);
+    if (piece == table.pieces.end()) {
+      keepPiece(table, newPiece);
+    } else {
+      keepNewEntry(table, piece, stored);
+    }
+  }
+  if (table.pairs.size() == pairsBeforeKeepingAll) {
+    keepEveryPiece(table);
   }
 }
 
 void writeListing(const Table &table) {
-  if (table.kept.text != nullptr) {
-    putDirect(std::string_view(table.kept.text.get(), table.kept.length));
-    return;
+  std::int64_t first = 0;
+  for (const auto &[number, piece] : table.pieces) {
+    putBuckets(table, first, pieceStart(number));
+    putDirect(std::string_view(piece.text.get(), piece.length));
+    first = pieceEnd(table, number);
   }
-  putBuckets(table, 0, table.M);
+  putBuckets(table, first, table.M);
   put("\n");
   flushOutput();
 }
 
 std::size_t keptListingLimit() { return keptLimit; }
 
+std::int32_t listingPieceBuckets() { return pieceBuckets; }
+
 void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
   const auto append = [](std::string_view text) { put(text); };
   appendBuckets(table, first, end, append);
 }
 
-bool listingKept(const Table &table) { return table.kept.text != nullptr; }
+std::size_t keptPieces(const Table &table) { return table.pieces.size(); }
+
+std::size_t keptBytes(const Table &table) { return table.keptBytes; }

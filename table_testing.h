@@ -1,6 +1,6 @@
 // What the listing tests ask of the table beyond what the dialogue does:
-// pieces of listings too large to write whole, and whether the listing is
-// kept between insertions.
+// pieces of listings too large to write whole, and how much of the listing
+// is kept between insertions.
 #pragma once
 
 #include "table.h"
@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// The largest listing, newline included, that is kept between insertions.
+// The most that the kept pieces of a listing take together.
 std::size_t keptListingLimit();
+
+// How many buckets a piece of the listing holds.
+std::int32_t listingPieceBuckets();
 
 // Puts the entries of buckets `first` to `end` - 1 (within 0 to M) into the
 // output buffer, as the listing shows them, with the listing's own writer.
 void putBuckets(const Table &table, std::int64_t first, std::int64_t end);
 
-// Whether the next listing is the kept text rather than built.
-bool listingKept(const Table &table);
+// How many pieces of the listing are kept between insertions, and the bytes
+// they hold room for.
+std::size_t keptPieces(const Table &table);
+std::size_t keptBytes(const Table &table);

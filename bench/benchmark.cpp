@@ -334,6 +334,72 @@ void measureOneListing(std::int32_t M, const std::string &quorvale,
               piped, rounds, verdict(ratio <= 1 && piped <= 1));
 }
 
+// Keys of one or two letters, whose buckets, (s + 3) squared, are the lowest
+// that keys of letters reach: at the front of a large table's listing.
+std::vector<std::string> frontKeys(std::size_t count) {
+  std::vector<std::string> keys;
+  for (char letter = 'a'; letter <= 'z' && keys.size() < count; ++letter) {
+    keys.emplace_back(1, letter);
+  }
+  for (char letter = 'a'; letter <= 'z' && keys.size() < count; ++letter) {
+    keys.push_back(std::string("a") + letter);
+  }
+  return keys;
+}
+
+// `keys` in as many buckets, then the first key again.
+std::string dialogueOf(std::int32_t M, const std::vector<std::string> &keys) {
+  std::string text = std::to_string(M) + "\n";
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    text += keys[n] + " " + std::to_string(n) + "\n";
+  }
+  return text + keys.front() + " 99\n";
+}
+
+// A dialogue of a few listings of a large table, or of long keys, timed
+// against cat copying its output, to /dev/null and through a pipe: a kept
+// listing must cost no more than the listings it saves.
+void measureFewListings(const char *shape, std::string text,
+                        const std::string &quorvale, const std::string &dir) {
+  const int rounds = 11;
+  const std::string input = dir + "/few.in", ours = dir + "/few.out";
+  writeText(input, text);
+  // A child starts as a copy of this process, and its peak memory with it:
+  // megabytes of input held here would count as Quorvale's.
+  std::string().swap(text);
+  runOnce(quorvale, "", input, ours);
+  const SideBySide times = timeSideBySide(quorvale, input, ours, rounds);
+  std::remove(ours.c_str());
+  std::remove(input.c_str());
+  const double ratio = median(times.quorvale) / median(times.cat);
+  const double piped = median(times.quorvalePiped) / median(times.catPiped);
+  std::printf("%s: quorvale / cat %.2f to /dev/null, %.2f through a pipe (%d "
+              "runs each; target at most 1), peak memory %.1f MiB: %s\n",
+              shape, ratio, piped, rounds,
+              static_cast<double>(times.peakKilobytes) / 1024.0,
+              verdict(ratio <= 1 && piped <= 1));
+}
+
+// 100 keys of about 65,600 bytes in as many buckets of 200,003, then the
+// first again, built in one string: it is freed before the timing starts.
+std::string longKeysDialogue() {
+  const std::int32_t M = 200003;
+  std::string text = std::to_string(M) + "\n";
+  std::set<std::int32_t> used;
+  std::size_t first = 0;
+  for (std::size_t length = 65600; used.size() < 100; ++length) {
+    // A key of `length` k's sums to 107 per byte.
+    const auto root = static_cast<std::int64_t>(107 * length + 3) % M;
+    if (used.insert(static_cast<std::int32_t>(root * root % M)).second) {
+      text.append(length, 'k');
+      text += " " + std::to_string(used.size()) + "\n";
+      first = first == 0 ? length : first;
+    }
+  }
+  text.append(first, 'k');
+  return text + " 99\n";
+}
+
 // A dialogue whose cost is its input: a long key, timed against cat copying
 // the output, or input that is mostly blanks or digits, timed against cat
 // copying the input and the output together, since both must be read. These
@@ -396,6 +462,16 @@ int main(int argc, char **argv) {
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
     measureOneListing(M, quorvale, dir);
   }
+
+  std::printf("\n");
+  measureFewListings("two listings, 772,000 buckets, keys at the front",
+                     dialogueOf(772000, frontKeys(2)), quorvale, dir);
+  measureFewListings("three listings, 772,000 buckets",
+                     dialogueOf(772000, frontKeys(3)), quorvale, dir);
+  measureFewListings("50 insertions at the front, 772,000 buckets",
+                     dialogueOf(772000, frontKeys(50)), quorvale, dir);
+  measureFewListings("100 keys of 65,600 bytes, 200,003 buckets",
+                     longKeysDialogue(), quorvale, dir);
 
   std::printf("\n");
   // Megabytes of one byte, built by append: the sizes are meant.

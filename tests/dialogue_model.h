@@ -1,7 +1,7 @@
 // A plain model of the whole dialogue, for checking the program byte for
 // byte: it reads its input with the same >> rules, keeps its pairs in a
 // std::map and writes every bucket of every listing one by one, with none of
-// the program's buffering, kept listing or templates.
+// the program's buffering, kept pieces or templates.
 #pragma once
 
 #include "reference_bucket.h"

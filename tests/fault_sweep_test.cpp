@@ -5,7 +5,7 @@
 //   names it, and standard output is exactly what came before it: a prefix
 //   of the whole output, plus a newline only where that ends a prompt's line;
 // - an interrupted or partial transfer, a transfer that would block and a
-//   realloc that fails (the kept listing is dropped and built instead) change
+//   realloc that fails (the kept piece is dropped and built instead) change
 //   nothing: the whole output, status 0.
 #include "child_process.h"
 #include "dialogue_model.h"
@@ -120,8 +120,8 @@ private:
 };
 
 // A fixture dialogue: a small table whose second listing is kept and third
-// spliced in; one whose kept listing grows past its limit; one too large to
-// keep any listing; one key longer than the output buffer.
+// spliced in; one whose kept pieces would pass their limit; one whose only
+// listing is built; one key longer than the output buffer.
 struct Dialogue {
   const char *name;
   std::string (*input)();
@@ -129,15 +129,22 @@ struct Dialogue {
 
 std::string keptDialogue() { return "10\ncat 1\ndog 2\nb 3\napple 4\n"; }
 
-// Free buckets of six digits take 11 bytes each, so limit / 11 of them fall
-// short of the kept limit by some 100 KB: two short keys keep the listing,
-// and a key of that shortfall takes it past the limit.
+// Three keys of a third of the kept limit and a byte, each in a piece of
+// its own of a three-piece table: the pieces of the first two are kept, and
+// the third would take them past the limit. Then the first key again.
 std::string crossingDialogue() {
-  const auto M = static_cast<std::int32_t>(keptListingLimit() / 11);
-  const std::size_t shortfall =
-      keptListingLimit() - modelBuckets({}, 0, M).size();
-  return std::to_string(M) + "\nm 1\nmm 2\n" + std::string(shortfall, 'k') +
-         " 3\nm 4\n";
+  const std::int32_t M = 3 * listingPieceBuckets();
+  std::string input = std::to_string(M) + "\n", first;
+  std::set<std::int32_t> pieces;
+  std::string key(keptListingLimit() / 3 + 1, 'k');
+  for (char last = 'a'; pieces.size() < 3 && last <= 'z'; ++last) {
+    key.back() = last;
+    if (pieces.insert(referenceBucket(key, M) / listingPieceBuckets()).second) {
+      input += key + " " + std::to_string(pieces.size()) + "\n";
+      first = first.empty() ? key : first;
+    }
+  }
+  return input + first + " 4\n";
 }
 
 // One listing too large to keep, then the end of input: the key collides
@@ -173,13 +180,15 @@ const CallKind readFaults = {"read", transferModes,
                              "quorvale: cannot read standard input: "};
 const CallKind writeFaults = {"write", transferModes,
                               "quorvale: cannot write standard output: "};
-// The write that fails, at every call of a dialogue of large listings: an
-// interrupted, partial or blocked write goes the same way through the same
-// loop, which the other dialogues sweep at every one of their calls.
+// The read or write that fails, at every call of a dialogue of large
+// listings or keys: an interrupted, partial or blocked one goes the same way
+// through the same loop, which the other dialogues sweep at every call.
+const CallKind readFailures = {
+    "read", {{"EIO", true, EIO}}, "quorvale: cannot read standard input: "};
 const CallKind writeFailures = {
     "write", {{"EIO", true, EIO}}, "quorvale: cannot write standard output: "};
 // An allocation that fails either ends the run out of memory or, where the
-// program can do without it (the kept listing, the pipe widening's file),
+// program can do without it (a kept piece, the pipe widening's file),
 // changes nothing.
 const CallKind allocFaults = {
     "alloc", {{"ENOMEM", true, 0}}, "quorvale: out of memory"};
@@ -273,9 +282,9 @@ const Dialogue longKey = {"LongKey", longKeyDialogue};
 
 std::vector<Row> rows() {
   std::vector<Row> table = {
-      {kept, &readFaults},     {kept, &writeFaults},
-      {crossing, &readFaults}, {crossing, &writeFailures},
-      {built, &writeFailures}, {longKey, &readFaults},
+      {kept, &readFaults},       {kept, &writeFaults},
+      {crossing, &readFailures}, {crossing, &writeFailures},
+      {built, &writeFailures},   {longKey, &readFaults},
       {longKey, &writeFaults},
   };
   // AddressSanitizer's allocator cannot be stood in for, and the coverage
@@ -318,10 +327,10 @@ std::string builtListings(std::int32_t M, std::size_t count) {
   return input + first + " 2\n";
 }
 
-// Built listings take the same memory whatever their number: 150 of them
-// fit in the address space that 3 need, but for 512 KiB for the pairs
-// themselves. That space is found by halving.
-TEST(FaultSweepMemory, BuiltListingsFitTheMemoryOfThree) {
+// Listings take the same memory whatever their number, but for the pieces
+// that are kept: 150 of them fit in the address space that 3 need, the kept
+// limit and 512 KiB for the pairs themselves. That space is found by halving.
+TEST(FaultSweepMemory, ListingsFitTheMemoryOfThreeAndTheKeptPieces) {
   Runner runner;
   const std::string three = builtListings(800011, 3);
   const std::string many = builtListings(800011, 150);
@@ -337,7 +346,8 @@ TEST(FaultSweepMemory, BuiltListingsFitTheMemoryOfThree) {
   // Whether its listings are right, other tests say; here what counts is
   // that it ends in order, not out of memory.
   runner.setInput(many);
-  const Outcome run = runner.run("", "", false, fits + (rlim_t{512} << 10));
+  const Outcome run = runner.run(
+      "", "", false, fits + keptListingLimit() + (rlim_t{512} << 10));
   EXPECT_EQ(run.status, 0) << run.errors << "(3 listings fit in " << fits
                            << " bytes of address space)";
   EXPECT_EQ(run.errors, "");

@@ -172,11 +172,11 @@ std::vector<std::int32_t> filled(std::int32_t M, Order order) {
 // How a run is named where GoogleTest shows its parameter.
 void PrintTo(const InsertionRun &run, std::ostream *out) { *out << run.shape; }
 
-// Every listing of a run of insertions, whole. The listing that is kept
-// between insertions is checked where it is first made, where an entry goes
-// in before, after and between others, where it grows past its limit in the
-// middle of a run, and where a table's first listing is already too large
-// to keep. Each run is a test of its own, so that they can run side by side.
+// Every listing of a run of insertions, whole. The pieces of the listing that
+// are kept between insertions are checked where they are first made, where
+// an entry goes in before, after and between others, where they would pass
+// their limit in the middle of a run, and in tables too large to keep whole.
+// Each run is a test of its own, so that they can run side by side.
 class ListingRun : public testing::TestWithParam<InsertionRun> {};
 
 TEST_P(ListingRun, ListsEveryInsertion) {
@@ -199,9 +199,23 @@ TEST_P(ListingRun, ListsEveryInsertion) {
   }
 }
 
-// 819,200 buckets, 12,800 groups of 64, list in 8,899,990 bytes: just too
-// large to keep.
-constexpr std::int32_t justTooLargeToKeep = 819200;
+// 819,201 buckets list in 8.9 MB, more than is kept; their top piece of 4096
+// buckets holds one bucket.
+constexpr std::int32_t tooLargeToKeepWhole = 819201;
+
+// A piece of the listing is 4096 buckets: one long key in each of 16 pieces
+// takes the kept pieces together past their limit after 13 of them.
+const std::int32_t piece = listingPieceBuckets();
+std::vector<std::int32_t> onePairAPiece() {
+  std::vector<std::int32_t> buckets;
+  for (std::int32_t n = 0; n < 16; ++n) {
+    buckets.push_back(n * piece + 7);
+  }
+  // Then one in a kept piece, one in a piece that is not, one at the top.
+  buckets.insert(buckets.end(), {5, 15 * piece + 9, 20 * piece - 1});
+  return buckets;
+}
+constexpr std::size_t pastTheLimitIn13 = std::size_t{600} << 10;
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ListingRun,
@@ -218,29 +232,56 @@ INSTANTIATE_TEST_SUITE_P(
                                  1000,
                                  {500, 0, 999, 1},
                                  keptListingLimit() / 3 + 1},
-                    InsertionRun{"AListingNearItsLimit", 700000,
+                    InsertionRun{"LongKeysInPiecesOfALargeTable", 700000,
                                  spread(700000, 12, 3), std::size_t{100} << 10},
+                    InsertionRun{"KeptPiecesPastTheirLimit", 20 * piece,
+                                 onePairAPiece(), pastTheLimitIn13},
                     InsertionRun{"AFirstListingTooLargeToKeep",
                                  1000003,
                                  {1000002, 0, 999, 1000, 500000},
                                  0},
                     InsertionRun{
-                        "JustTooLargeToKeepFirstPairsInTheTopGroups",
-                        justTooLargeToKeep,
-                        {justTooLargeToKeep - 1, justTooLargeToKeep - 64, 0},
+                        "TopPieceOfAListingTooLargeToKeepWhole",
+                        tooLargeToKeepWhole,
+                        {tooLargeToKeepWhole - 1, tooLargeToKeepWhole - 2,
+                         tooLargeToKeepWhole - 65, 0, tooLargeToKeepWhole - 3},
                         0}),
     [](const testing::TestParamInfo<InsertionRun> &paramInfo) {
       return std::string(paramInfo.param.shape);
     });
 
 // A listing past 4 GiB, which a 32-bit size_t would wrap to a small length,
-// is far past the kept listing's limit: it is built, never kept.
-TEST(ListingTest, KeepsNoListingPastFourGiB) {
+// keeps the pieces of its two pairs alone.
+TEST(ListingTest, KeepsOnlyThePiecesOfItsPairsPastFourGiB) {
   Stored stored(314719958); // 4 GiB + 1006 bytes before bucket 5's entry
   store(stored, 5);
   store(stored, 314719957);
-  EXPECT_FALSE(listingKept(*stored.table));
+  EXPECT_EQ(keptPieces(*stored.table), 2U);
   EXPECT_EQ(storedKey(*stored.table, 314719957), pairFor(314719957).first);
+}
+
+// The kept pieces together stay within their limit, and fill it but for
+// less than a piece: the first pair keeps none, since a run of one listing
+// needs none; the second keeps the pieces of both; from the eighth on, the
+// pieces without a pair are kept too; and of 16 pieces that each hold a
+// long key, only as many are kept as fit.
+TEST(ListingTest, KeepsPiecesWithinTheirLimit) {
+  Stored stored(20 * piece);
+  store(stored, 7, pastTheLimitIn13);
+  EXPECT_EQ(keptPieces(*stored.table), 0U);
+  store(stored, piece + 7, pastTheLimitIn13);
+  EXPECT_EQ(keptPieces(*stored.table), 2U);
+  for (std::int32_t n = 2; n < 8; ++n) {
+    store(stored, n * piece + 7, pastTheLimitIn13);
+  }
+  EXPECT_EQ(keptPieces(*stored.table), 20U);
+  for (std::int32_t n = 8; n < 16; ++n) {
+    store(stored, n * piece + 7, pastTheLimitIn13);
+  }
+  EXPECT_LT(keptPieces(*stored.table), 20U);
+  EXPECT_LE(keptBytes(*stored.table), keptListingLimit());
+  EXPECT_GT(keptBytes(*stored.table),
+            keptListingLimit() - 2 * (pastTheLimitIn13 + (64U << 10)));
 }
 
 } // namespace
