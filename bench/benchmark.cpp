@@ -313,27 +313,6 @@ void measure(const Workload &workload, const std::string &quorvale,
               static_cast<double>(peak) / 1024.0, verdict(peak <= 16L * 1024));
 }
 
-// A dialogue whose whole output is one listing: one key, then the end of
-// input, after which the key collides with itself. Timed against cat
-// copying the same bytes, to /dev/null and through a pipe.
-void measureOneListing(std::int32_t M, const std::string &quorvale,
-                       const std::string &dir) {
-  const int rounds = 15;
-  const std::string input = dir + "/one.in", ours = dir + "/one.out";
-  writeText(input, std::to_string(M) + "\nm 1\n");
-  runOnce(quorvale, "", input, ours);
-  const SideBySide times = timeSideBySide(quorvale, input, ours, rounds);
-  std::remove(ours.c_str());
-  std::remove(input.c_str());
-  const double ratio = median(times.quorvale) / median(times.cat);
-  const double piped = median(times.quorvalePiped) / median(times.catPiped);
-  std::printf("one listing, M = %d: quorvale median %.2f ms, cat %.2f ms; "
-              "quorvale / cat %.2f to /dev/null, %.2f through a pipe (%d "
-              "runs each; target at most 1): %s\n",
-              M, median(times.quorvale) * 1000, median(times.cat) * 1000, ratio,
-              piped, rounds, verdict(ratio <= 1 && piped <= 1));
-}
-
 // Keys of one or two letters, whose buckets, (s + 3) squared, are the lowest
 // that keys of letters reach: at the front of a large table's listing.
 std::vector<std::string> frontKeys(std::size_t count) {
@@ -356,12 +335,13 @@ std::string dialogueOf(std::int32_t M, const std::vector<std::string> &keys) {
   return text + keys.front() + " 99\n";
 }
 
-// A dialogue of a few listings of a large table, or of long keys, timed
-// against cat copying its output, to /dev/null and through a pipe: a kept
-// listing must cost no more than the listings it saves.
-void measureFewListings(const char *shape, std::string text,
-                        const std::string &quorvale, const std::string &dir) {
-  const int rounds = 11;
+// A dialogue timed against cat copying its output, to /dev/null and through
+// a pipe, over `rounds` rounds: one whose whole output is one listing (one
+// key, then the end of input, after which the key collides with itself), or
+// a few listings of a large table, or long keys, where a kept listing must
+// cost no more than the listings it saves.
+void measureDialogue(const std::string &shape, std::string text, int rounds,
+                     const std::string &quorvale, const std::string &dir) {
   const std::string input = dir + "/few.in", ours = dir + "/few.out";
   writeText(input, text);
   // A child starts as a copy of this process, and its peak memory with it:
@@ -373,9 +353,11 @@ void measureFewListings(const char *shape, std::string text,
   std::remove(input.c_str());
   const double ratio = median(times.quorvale) / median(times.cat);
   const double piped = median(times.quorvalePiped) / median(times.catPiped);
-  std::printf("%s: quorvale / cat %.2f to /dev/null, %.2f through a pipe (%d "
-              "runs each; target at most 1), peak memory %.1f MiB: %s\n",
-              shape, ratio, piped, rounds,
+  std::printf("%s: quorvale median %.2f ms, cat %.2f ms; quorvale / cat "
+              "%.2f to /dev/null, %.2f through a pipe (%d runs each; target "
+              "at most 1), peak memory %.1f MiB: %s\n",
+              shape.c_str(), median(times.quorvale) * 1000,
+              median(times.cat) * 1000, ratio, piped, rounds,
               static_cast<double>(times.peakKilobytes) / 1024.0,
               verdict(ratio <= 1 && piped <= 1));
 }
@@ -460,18 +442,19 @@ int main(int argc, char **argv) {
 
   std::printf("\n");
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
-    measureOneListing(M, quorvale, dir);
+    measureDialogue("one listing, M = " + std::to_string(M),
+                    std::to_string(M) + "\nm 1\n", 15, quorvale, dir);
   }
 
   std::printf("\n");
-  measureFewListings("two listings, 772,000 buckets, keys at the front",
-                     dialogueOf(772000, frontKeys(2)), quorvale, dir);
-  measureFewListings("three listings, 772,000 buckets",
-                     dialogueOf(772000, frontKeys(3)), quorvale, dir);
-  measureFewListings("50 insertions at the front, 772,000 buckets",
-                     dialogueOf(772000, frontKeys(50)), quorvale, dir);
-  measureFewListings("100 keys of 65,600 bytes, 200,003 buckets",
-                     longKeysDialogue(), quorvale, dir);
+  measureDialogue("two listings, 772,000 buckets, keys at the front",
+                  dialogueOf(772000, frontKeys(2)), 11, quorvale, dir);
+  measureDialogue("three listings, 772,000 buckets",
+                  dialogueOf(772000, frontKeys(3)), 11, quorvale, dir);
+  measureDialogue("50 insertions at the front, 772,000 buckets",
+                  dialogueOf(772000, frontKeys(50)), 11, quorvale, dir);
+  measureDialogue("100 keys of 65,600 bytes, 200,003 buckets",
+                  longKeysDialogue(), 11, quorvale, dir);
 
   std::printf("\n");
   // Megabytes of one byte, built by append: the sizes are meant.

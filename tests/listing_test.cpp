@@ -207,9 +207,9 @@ constexpr std::int32_t tooLargeToKeepWhole = 819201;
 // takes the kept pieces together past their limit after 13 of them.
 const std::int32_t piece = listingPieceBuckets();
 std::vector<std::int32_t> onePairAPiece() {
-  std::vector<std::int32_t> buckets;
+  std::vector<std::int32_t> buckets(16);
   for (std::int32_t n = 0; n < 16; ++n) {
-    buckets.push_back(n * piece + 7);
+    buckets[static_cast<std::size_t>(n)] = n * piece + 7;
   }
   // Then one in a kept piece, one in a piece that is not, one at the top.
   buckets.insert(buckets.end(), {5, 15 * piece + 9, 20 * piece - 1});
