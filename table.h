@@ -1,7 +1,7 @@
 // The bucket table of M buckets and its one-line listing. Only the stored
-// pairs and, from the second listing on, a copy of the listing of at most
-// 8 MiB take memory, so any M from 1 to 2147483647 can be held; every listing
-// shows all M buckets.
+// pairs and, from the second listing on, kept pieces of the listing, 8 MiB
+// at most, take memory, so any M from 1 to 2147483647 can be held; every
+// listing shows all M buckets.
 #pragma once
 
 #include <cstdint>
