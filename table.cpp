@@ -10,10 +10,10 @@
 // keeps nothing. From the second pair on, the listing of every piece of
 // pieceBuckets buckets that holds a stored pair is kept between insertions,
 // and from pairsBeforeKeepingAll pairs on every piece, while all kept pieces
-// together take at most keptLimit bytes: a new pair
-// adds its key, ":" and value inside its bucket's "()" of its piece's text,
-// so an insertion moves at most one piece, and a listing writes each kept
-// piece as it stands and builds the buckets between them. Where the new bytes
+// together take at most keptLimit bytes: a new pair adds its key, ":" and
+// value inside its bucket's "()" of its piece's text, so an insertion moves
+// at most one piece, and a listing writes each kept piece as it stands and
+// builds the buckets between them. Where the new bytes
 // go is the free listing's length from the piece's first bucket, which has a
 // closed form, plus what the stored entries before it in the piece add: for
 // every group of groupBuckets buckets that total is kept, so only the
@@ -258,8 +258,9 @@ bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
   return true;
 }
 
-// Keeps the listing of a piece that is not kept yet, its stored pairs in it.
-void keepPiece(Table &table, std::int32_t number) {
+// Keeps the listing of a piece that is not kept yet, its stored pairs in it;
+// false where it is refused.
+bool keepPiece(Table &table, std::int32_t number) {
   const std::int64_t first = pieceStart(number);
   const std::int64_t end = pieceEnd(table, number);
   const auto piece = table.pieces.emplace(number, KeptPiece{}).first;
@@ -273,24 +274,22 @@ void keepPiece(Table &table, std::int32_t number) {
                                              groupBuckets)] += extra;
   }
   if (!reservePiece(table, piece, length)) {
-    return;
+    return false;
   }
   const auto append = [&kept](std::string_view text) {
     std::memcpy(kept.text.get() + kept.length, text.data(), text.size());
     kept.length += text.size();
   };
   appendBuckets(table, first, end, append);
+  return true;
 }
 
 // Keeps the pieces not kept yet, from the first on, until one is refused.
 void keepEveryPiece(Table &table) {
   const std::int32_t pieces = (table.M - 1) / pieceBuckets + 1;
   for (std::int32_t number = 0; number < pieces; ++number) {
-    if (table.pieces.count(number) == 0) {
-      keepPiece(table, number);
-      if (table.pieces.count(number) == 0) {
-        return;
-      }
+    if (table.pieces.count(number) == 0 && !keepPiece(table, number)) {
+      return;
     }
   }
 }
@@ -368,25 +367,27 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
       table.pairs.emplace(bucket, StoredPair{std::move(entry), key.size()})
           .first;
 
+  if (table.pairs.size() < 2) {
+    return; // the first listing is written as it is built
+  }
   const std::int32_t newPiece = bucket / pieceBuckets;
   if (table.pairs.size() == 2) {
-    // The pieces of both pairs, the first one's as well.
+    // The first pair's piece as well; a piece it shares with the new pair
+    // is kept below, with both in it.
     const std::int32_t other =
         (stored == table.pairs.begin() ? std::next(stored)
                                        : table.pairs.begin())
             ->first /
         pieceBuckets;
-    keepPiece(table, other);
     if (other != newPiece) {
-      keepPiece(table, newPiece);
+      keepPiece(table, other);
     }
-  } else if (table.pairs.size() > 2) {
-    const auto piece = table.pieces.find(newPiece);
-    if (piece == table.pieces.end()) {
-      keepPiece(table, newPiece);
-    } else {
-      keepNewEntry(table, piece, stored);
-    }
+  }
+  const auto piece = table.pieces.find(newPiece);
+  if (piece == table.pieces.end()) {
+    keepPiece(table, newPiece);
+  } else {
+    keepNewEntry(table, piece, stored);
   }
   if (table.pairs.size() == pairsBeforeKeepingAll) {
     keepEveryPiece(table);
