@@ -154,6 +154,19 @@ std::string keyWithSum(std::int64_t sum) {
   return key;
 }
 
+void writeText(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// `keys` in as many buckets, then the first key again.
+std::string dialogueOf(std::int32_t M, const std::vector<std::string> &keys) {
+  std::string text = std::to_string(M) + "\n";
+  for (std::size_t n = 0; n < keys.size(); ++n) {
+    text += keys[n] + " " + std::to_string(n) + "\n";
+  }
+  return text + keys.front() + " 99\n";
+}
+
 // Keys in as many different buckets, then the first key again, which
 // collides with itself. Sparse and spread: `count` keys in whichever buckets
 // they land; their byte sums stay small enough for the yardstick's 32-bit
@@ -161,8 +174,6 @@ std::string keyWithSum(std::int64_t sum) {
 // sums of one whole period of M.
 void writeWorkload(const std::string &path, std::int32_t M, std::size_t count,
                    Shape shape) {
-  std::ofstream input(path, std::ios::binary);
-  input << M << "\n";
   std::vector<std::string> keys;
   if (shape == Shape::filled) {
     std::vector<std::int64_t> sumFor(static_cast<std::size_t>(M), 0);
@@ -193,14 +204,7 @@ void writeWorkload(const std::string &path, std::int32_t M, std::size_t count,
       keys.push_back(key);
     }
   }
-  for (std::size_t n = 0; n < keys.size(); ++n) {
-    input << keys[n] << " " << n << "\n";
-  }
-  input << keys.front() << " 99\n";
-}
-
-void writeText(const std::string &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
+  writeText(path, dialogueOf(M, keys));
 }
 
 bool allMet = true;
@@ -324,15 +328,6 @@ std::vector<std::string> frontKeys(std::size_t count) {
     keys.push_back(std::string("a") + letter);
   }
   return keys;
-}
-
-// `keys` in as many buckets, then the first key again.
-std::string dialogueOf(std::int32_t M, const std::vector<std::string> &keys) {
-  std::string text = std::to_string(M) + "\n";
-  for (std::size_t n = 0; n < keys.size(); ++n) {
-    text += keys[n] + " " + std::to_string(n) + "\n";
-  }
-  return text + keys.front() + " 99\n";
 }
 
 // A dialogue timed against cat copying its output, to /dev/null and through
