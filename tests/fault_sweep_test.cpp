@@ -302,6 +302,13 @@ std::vector<Row> rows() {
   return table;
 }
 
+// The crossing dialogue crosses only if its three keys found pieces of their
+// own: the bucket count, the keys and the collision, five lines.
+TEST(FaultSweepDialogues, CrossingTakesThreePieces) {
+  const std::string input = crossingDialogue();
+  EXPECT_EQ(std::count(input.begin(), input.end(), '\n'), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogues, FaultSweep, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row> &paramInfo) {
                            std::string kind = paramInfo.param.kind->name;

@@ -203,8 +203,8 @@ TEST_P(ListingRun, ListsEveryInsertion) {
 // buckets holds one bucket.
 constexpr std::int32_t tooLargeToKeepWhole = 819201;
 
-// A piece of the listing is 4096 buckets: one long key in each of 16 pieces
-// takes the kept pieces together past their limit after 13 of them.
+// One long key in each of 16 pieces of the listing takes the kept pieces
+// together past their limit.
 const std::int32_t piece = listingPieceBuckets();
 std::vector<std::int32_t> onePairAPiece() {
   std::vector<std::int32_t> buckets(16);
@@ -215,7 +215,7 @@ std::vector<std::int32_t> onePairAPiece() {
   buckets.insert(buckets.end(), {5, 15 * piece + 9, 20 * piece - 1});
   return buckets;
 }
-constexpr std::size_t pastTheLimitIn13 = std::size_t{600} << 10;
+constexpr std::size_t longKeyLength = std::size_t{600} << 10;
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ListingRun,
@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InsertionRun{"LongKeysInPiecesOfALargeTable", 700000,
                                  spread(700000, 12, 3), std::size_t{100} << 10},
                     InsertionRun{"KeptPiecesPastTheirLimit", 20 * piece,
-                                 onePairAPiece(), pastTheLimitIn13},
-                    InsertionRun{"AFirstListingTooLargeToKeep",
+                                 onePairAPiece(), longKeyLength},
+                    InsertionRun{"BothEndsOfAListingTooLargeToKeepWhole",
                                  1000003,
                                  {1000002, 0, 999, 1000, 500000},
                                  0},
@@ -267,21 +267,21 @@ TEST(ListingTest, KeepsOnlyThePiecesOfItsPairsPastFourGiB) {
 // long key, only as many are kept as fit.
 TEST(ListingTest, KeepsPiecesWithinTheirLimit) {
   Stored stored(20 * piece);
-  store(stored, 7, pastTheLimitIn13);
+  store(stored, 7, longKeyLength);
   EXPECT_EQ(keptPieces(*stored.table), 0U);
-  store(stored, piece + 7, pastTheLimitIn13);
+  store(stored, piece + 7, longKeyLength);
   EXPECT_EQ(keptPieces(*stored.table), 2U);
   for (std::int32_t n = 2; n < 8; ++n) {
-    store(stored, n * piece + 7, pastTheLimitIn13);
+    store(stored, n * piece + 7, longKeyLength);
   }
   EXPECT_EQ(keptPieces(*stored.table), 20U);
   for (std::int32_t n = 8; n < 16; ++n) {
-    store(stored, n * piece + 7, pastTheLimitIn13);
+    store(stored, n * piece + 7, longKeyLength);
   }
   EXPECT_LT(keptPieces(*stored.table), 20U);
   EXPECT_LE(keptBytes(*stored.table), keptListingLimit());
   EXPECT_GT(keptBytes(*stored.table),
-            keptListingLimit() - 2 * (pastTheLimitIn13 + (64U << 10)));
+            keptListingLimit() - 2 * (longKeyLength + (64U << 10)));
 }
 
 } // namespace
