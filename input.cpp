@@ -65,13 +65,43 @@ std::uint64_t eightBytes(std::size_t at) {
   return bytes;
 }
 
-// Moves past whitespace; false where input ends first. Eight spaces a step,
-// for input that is mostly blank.
+// Moves `from` on towards `end` past whole words of eight bytes in none of
+// which `stops` finds a byte that ends the run (it is nonzero where one
+// does); the caller takes the rest a byte at a time. Thirty-two bytes a
+// step, four words whose tests are joined: a run of megabytes is mostly
+// passed here.
+template <typename Stops>
+std::size_t passRun(std::size_t from, std::size_t end, Stops stops) {
+  while (end - from >= 32 &&
+         (stops(eightBytes(from)) | stops(eightBytes(from + 8)) |
+          stops(eightBytes(from + 16)) | stops(eightBytes(from + 24))) == 0) {
+    from += 32;
+  }
+  while (end - from >= 8 && stops(eightBytes(from)) == 0) {
+    from += 8;
+  }
+  return from;
+}
+
+std::uint64_t notAllSpaces(std::uint64_t bytes) {
+  return bytes ^ (eachByte * ' ');
+}
+
+// A key is mostly bytes above the space: eight with none below 0x21 hold no
+// whitespace.
+std::uint64_t anyBelowBang(std::uint64_t bytes) {
+  return (bytes - eachByte * 0x21) & ~bytes & highBits;
+}
+
+std::uint64_t anyNotDigit(std::uint64_t bytes) {
+  return ((bytes - eachByte * '0') | (bytes + eachByte * (0x7F - '9'))) &
+         highBits;
+}
+
+// Moves past whitespace; false where input ends first.
 bool skipSpace() {
   for (;;) {
-    while (inEnd - inStart >= 8 && eightBytes(inStart) == eachByte * ' ') {
-      inStart += 8;
-    }
+    inStart = passRun(inStart, inEnd, notAllSpaces);
     for (; inStart < inEnd; ++inStart) {
       if (!isSpace(inBuffer[inStart])) {
         return true;
@@ -83,17 +113,9 @@ bool skipSpace() {
   }
 }
 
-// Where the first whitespace byte from `from` on stands, or `end`. Eight
-// bytes a step: a key is mostly bytes above the space, and eight of them
-// with none below 0x21 hold no whitespace.
+// Where the first whitespace byte from `from` on stands, or `end`.
 std::size_t spaceFrom(std::size_t from, std::size_t end) {
-  while (end - from >= 8) {
-    const std::uint64_t bytes = eightBytes(from);
-    if (((bytes - eachByte * 0x21) & ~bytes & highBits) != 0) {
-      break;
-    }
-    from += 8;
-  }
+  from = passRun(from, end, anyBelowBang);
   while (from < end && !isSpace(inBuffer[from])) {
     ++from;
   }
@@ -110,17 +132,10 @@ bool itemAhead() {
   return true;
 }
 
-// Moves past the digits from here on, eight a step where there are eight.
+// Moves past the digits from here on.
 void skipDigits() {
   for (;;) {
-    while (inEnd - inStart >= 8) {
-      const std::uint64_t bytes = eightBytes(inStart);
-      if ((((bytes - eachByte * '0') | (bytes + eachByte * (0x7F - '9'))) &
-           highBits) != 0) {
-        break;
-      }
-      inStart += 8;
-    }
+    inStart = passRun(inStart, inEnd, anyNotDigit);
     for (; inStart < inEnd; ++inStart) {
       if (inBuffer[inStart] < '0' || inBuffer[inStart] > '9') {
         return;
