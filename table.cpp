@@ -1,10 +1,12 @@
 // How the listing is written. Each stored pair keeps its entry text,
-// "B5(cat:1), ", formatted once when it is stored; free buckets make up the
-// rest of every listing, and a run of them is one slice of a prepared text:
-// buckets 0 to 999 have a fixed text made by the compiler, and every later
-// block of a thousand buckets shares one template, since all its numbers have
-// the same width and differ only in the last three digits (the template's
-// leading digits are patched where they changed since its last use).
+// "B5(cat:1), ", formatted once when it is stored, beside the other entries
+// of its piece (below) in bucket order, so that building a listing reads
+// them in sequence; free buckets make up the rest of every listing, and a run
+// of them is one slice of a prepared text: buckets 0 to 999 have a fixed text
+// made by the compiler, and every later block of a thousand buckets shares one
+// template, since all its numbers have the same width and differ only in the
+// last three digits (the template's leading digits are patched where they
+// changed since its last use).
 //
 // The first listing is written as it is built, so a run with one listing
 // keeps nothing. From the second pair on, the listing of every piece of
@@ -13,8 +15,8 @@
 // together take at most keptLimit bytes: a new pair adds its key, ":" and
 // value inside its bucket's "()" of its piece's text, so an insertion moves
 // at most one piece, and a listing writes each kept piece as it stands and
-// builds the buckets between them. Where the new bytes
-// go is the free listing's length from the piece's first bucket, which has a
+// builds the buckets between them. Where the new bytes go is the free
+// listing's length from the piece's first bucket, which has a
 // closed form, plus what the stored entries before it in the piece add: for
 // every group of groupBuckets buckets that total is kept, so only the
 // bucket's own group is walked. A piece that would pass the limit, or whose
@@ -44,10 +46,23 @@ constexpr std::size_t pairsBeforeKeepingAll = 8;
 constexpr std::int32_t groupBuckets = 64;
 constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
 
-struct StoredPair {
-  std::string entry;
-  std::size_t keyLength = 0; // the key starts after "B", the number, "("
+// Where a stored pair's entry text ends among its piece's entries, and how
+// long its key is: the key starts after "B", the number and "(".
+struct StoredMark {
+  std::int32_t bucket = 0;
+  std::size_t end = 0;
+  std::size_t keyLength = 0;
 };
+
+// The stored pairs of one piece, in bucket order: their entry texts one
+// after another, so that a listing built from them reads memory in sequence.
+struct PieceEntries {
+  std::string text;
+  std::vector<StoredMark> marks;
+};
+
+using PieceEntriesIterator =
+    std::map<std::int32_t, PieceEntries>::const_iterator;
 
 struct FreeText {
   void operator()(char *text) const { std::free(text); }
@@ -66,7 +81,8 @@ struct KeptPiece {
 
 struct Table {
   std::int32_t M = 1;
-  std::map<std::int32_t, StoredPair> pairs;
+  std::map<std::int32_t, PieceEntries> stored; // pieces with a pair only
+  std::size_t pairCount = 0;
   std::map<std::int32_t, KeptPiece> pieces; // by piece number
   std::size_t keptBytes = 0;                // the pieces' capacity
 };
@@ -98,10 +114,30 @@ constexpr std::int64_t freeLength(std::int64_t first, std::int64_t end) {
   return 5 * (end - first) + digitsBelow(end) - digitsBelow(first);
 }
 
+std::size_t markStart(const PieceEntries &entries, std::size_t mark) {
+  return mark == 0 ? 0 : entries.marks[mark - 1].end;
+}
+
+std::string_view entryText(const PieceEntries &entries, std::size_t mark) {
+  const std::size_t start = markStart(entries, mark);
+  return std::string_view(entries.text)
+      .substr(start, entries.marks[mark].end - start);
+}
+
 // What a stored entry adds to the free entry of its bucket.
-std::int64_t extraLength(std::int32_t bucket, const StoredPair &pair) {
-  return static_cast<std::int64_t>(pair.entry.size()) -
+std::int64_t extraLength(const PieceEntries &entries, std::size_t mark) {
+  const std::int32_t bucket = entries.marks[mark].bucket;
+  return static_cast<std::int64_t>(entryText(entries, mark).size()) -
          freeLength(bucket, std::int64_t{bucket} + 1);
+}
+
+// The first mark of the piece at `bucket` or after it.
+std::size_t markFrom(const PieceEntries &entries, std::int64_t bucket) {
+  return static_cast<std::size_t>(
+      std::partition_point(
+          entries.marks.begin(), entries.marks.end(),
+          [bucket](const StoredMark &mark) { return mark.bucket < bucket; }) -
+      entries.marks.begin());
 }
 
 constexpr std::int64_t blockEntries = 1000;
@@ -202,23 +238,29 @@ void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
   }
 }
 
+std::int64_t pieceStart(std::int32_t piece) {
+  return std::int64_t{piece} * pieceBuckets;
+}
+
 template <typename Append>
 void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
                    Append &append) {
-  for (auto pair = table.pairs.lower_bound(static_cast<std::int32_t>(first));
-       pair != table.pairs.end() && pair->first < end; ++pair) {
-    appendFreeRun(first, pair->first, append);
-    append(pair->second.entry);
-    first = std::int64_t{pair->first} + 1;
+  for (auto piece = table.stored.lower_bound(
+           static_cast<std::int32_t>(first / pieceBuckets));
+       piece != table.stored.end() && pieceStart(piece->first) < end; ++piece) {
+    const PieceEntries &entries = piece->second;
+    for (std::size_t mark = markFrom(entries, first);
+         mark < entries.marks.size() && entries.marks[mark].bucket < end;
+         ++mark) {
+      appendFreeRun(first, entries.marks[mark].bucket, append);
+      append(entryText(entries, mark));
+      first = std::int64_t{entries.marks[mark].bucket} + 1;
+    }
   }
   appendFreeRun(first, end, append);
 }
 
 using PieceIterator = std::map<std::int32_t, KeptPiece>::iterator;
-
-std::int64_t pieceStart(std::int32_t piece) {
-  return std::int64_t{piece} * pieceBuckets;
-}
 
 std::int64_t pieceEnd(const Table &table, std::int32_t piece) {
   return std::min<std::int64_t>(table.M, pieceStart(piece) + pieceBuckets);
@@ -266,12 +308,14 @@ bool keepPiece(Table &table, std::int32_t number) {
   const auto piece = table.pieces.emplace(number, KeptPiece{}).first;
   KeptPiece &kept = piece->second;
   std::int64_t length = freeLength(first, end);
-  for (auto pair = table.pairs.lower_bound(static_cast<std::int32_t>(first));
-       pair != table.pairs.end() && pair->first < end; ++pair) {
-    const std::int64_t extra = extraLength(pair->first, pair->second);
+  const auto entries = table.stored.find(number);
+  for (std::size_t mark = 0;
+       entries != table.stored.end() && mark < entries->second.marks.size();
+       ++mark) {
+    const std::int64_t extra = extraLength(entries->second, mark);
     length += extra;
-    kept.groupExtra[static_cast<std::size_t>((pair->first - first) /
-                                             groupBuckets)] += extra;
+    kept.groupExtra[static_cast<std::size_t>(
+        (entries->second.marks[mark].bucket - first) / groupBuckets)] += extra;
   }
   if (!reservePiece(table, piece, length)) {
     return false;
@@ -295,9 +339,9 @@ void keepEveryPiece(Table &table) {
 }
 
 void keepNewEntry(Table &table, PieceIterator piece,
-                  std::map<std::int32_t, StoredPair>::const_iterator stored) {
-  const std::int32_t bucket = stored->first;
-  const std::int64_t added = extraLength(bucket, stored->second);
+                  const PieceEntries &entries, std::size_t newMark) {
+  const std::int32_t bucket = entries.marks[newMark].bucket;
+  const std::int64_t added = extraLength(entries, newMark);
   if (!reservePiece(table, piece,
                     static_cast<std::int64_t>(piece->second.length) + added)) {
     return;
@@ -309,14 +353,12 @@ void keepNewEntry(Table &table, PieceIterator piece,
   for (std::size_t before = 0; before < group; ++before) {
     offset += kept.groupExtra[before];
   }
-  for (auto pair = stored; pair != table.pairs.begin();) {
-    --pair;
-    if (pair->first < first ||
-        static_cast<std::size_t>((pair->first - first) / groupBuckets) !=
-            group) {
-      break;
-    }
-    offset += extraLength(pair->first, pair->second);
+  for (std::size_t mark = newMark;
+       mark != 0 &&
+       static_cast<std::size_t>((entries.marks[mark - 1].bucket - first) /
+                                groupBuckets) == group;
+       --mark) {
+    offset += extraLength(entries, mark - 1);
   }
   kept.groupExtra[group] += added;
 
@@ -325,9 +367,26 @@ void keepNewEntry(Table &table, PieceIterator piece,
   const auto count = static_cast<std::size_t>(added);
   char *text = kept.text.get();
   std::memmove(text + at + count, text + at, kept.length - at);
-  std::memcpy(text + at, stored->second.entry.data() + keyOffset(bucket),
+  std::memcpy(text + at,
+              entryText(entries, newMark).substr(keyOffset(bucket)).data(),
               count);
   kept.length += count;
+}
+
+// The mark of the pair stored in `bucket`, or nullptr where it is free.
+const StoredMark *findMark(const Table &table, std::int32_t bucket,
+                           const PieceEntries **entries) {
+  const auto piece = table.stored.find(bucket / pieceBuckets);
+  if (piece == table.stored.end()) {
+    return nullptr;
+  }
+  const std::size_t mark = markFrom(piece->second, bucket);
+  if (mark == piece->second.marks.size() ||
+      piece->second.marks[mark].bucket != bucket) {
+    return nullptr;
+  }
+  *entries = &piece->second;
+  return &piece->second.marks[mark];
 }
 
 } // namespace
@@ -341,55 +400,78 @@ TableHandle makeTable(std::int32_t M) {
 }
 
 bool bucketTaken(const Table &table, std::int32_t bucket) {
-  return table.pairs.count(bucket) != 0;
+  const PieceEntries *entries = nullptr;
+  return findMark(table, bucket, &entries) != nullptr;
 }
 
 std::string_view storedKey(const Table &table, std::int32_t bucket) {
-  const StoredPair &pair = table.pairs.at(bucket);
-  return std::string_view(pair.entry).substr(keyOffset(bucket), pair.keyLength);
+  const PieceEntries *entries = nullptr;
+  const StoredMark &mark = *findMark(table, bucket, &entries);
+  const std::size_t start = markStart(
+      *entries, static_cast<std::size_t>(&mark - entries->marks.data()));
+  return std::string_view(entries->text)
+      .substr(start + keyOffset(bucket), mark.keyLength);
 }
 
 void storePair(Table &table, std::int32_t bucket, std::string_view key,
                std::int32_t value) {
-  char number[12];
-  std::string entry;
-  entry.reserve(key.size() + 2 * sizeof number + 4);
-  entry += 'B';
-  entry.append(number,
-               std::to_chars(number, number + sizeof number, bucket).ptr);
-  entry += '(';
-  entry += key;
-  entry += ':';
-  entry.append(number,
-               std::to_chars(number, number + sizeof number, value).ptr);
-  entry += "), ";
-  const auto stored =
-      table.pairs.emplace(bucket, StoredPair{std::move(entry), key.size()})
-          .first;
+  const std::int32_t newPiece = bucket / pieceBuckets;
+  PieceEntries &entries = table.stored[newPiece];
+  const std::size_t newMark = markFrom(entries, bucket);
+  const std::size_t at = markStart(entries, newMark);
 
-  if (table.pairs.size() < 2) {
+  // "B5(" and ":1), " around the key, which is copied once.
+  char head[16];
+  char tail[24];
+  head[0] = 'B';
+  char *headEnd = std::to_chars(head + 1, head + sizeof head, bucket).ptr;
+  *headEnd++ = '(';
+  tail[0] = ':';
+  char *tailEnd = std::to_chars(tail + 1, tail + sizeof tail, value).ptr;
+  constexpr std::string_view entryEnd = "), ";
+  tailEnd = std::copy(entryEnd.begin(), entryEnd.end(), tailEnd);
+  const auto headLength = static_cast<std::size_t>(headEnd - head);
+  const auto tailLength = static_cast<std::size_t>(tailEnd - tail);
+  const std::size_t length = headLength + key.size() + tailLength;
+  std::string &text = entries.text;
+  if (at == text.size()) {
+    text.reserve(at + length);
+    text.append(head, headLength).append(key).append(tail, tailLength);
+  } else {
+    // Moves only the entries after it in its piece.
+    text.insert(at, length, '\0');
+    char *place = text.data() + at;
+    place = std::copy(head, headEnd, place);
+    place = std::copy(key.begin(), key.end(), place);
+    std::copy(tail, tailEnd, place);
+  }
+  entries.marks.insert(entries.marks.begin() +
+                           static_cast<std::ptrdiff_t>(newMark),
+                       StoredMark{bucket, at + length, key.size()});
+  for (std::size_t later = newMark + 1; later < entries.marks.size(); ++later) {
+    entries.marks[later].end += length;
+  }
+  ++table.pairCount;
+
+  if (table.pairCount < 2) {
     return; // the first listing is written as it is built
   }
-  const std::int32_t newPiece = bucket / pieceBuckets;
-  if (table.pairs.size() == 2) {
+  if (table.pairCount == 2) {
     // The first pair's piece as well; a piece it shares with the new pair
     // is kept below, with both in it.
-    const std::int32_t other =
-        (stored == table.pairs.begin() ? std::next(stored)
-                                       : table.pairs.begin())
-            ->first /
-        pieceBuckets;
-    if (other != newPiece) {
-      keepPiece(table, other);
+    for (const auto &[other, otherEntries] : table.stored) {
+      if (other != newPiece) {
+        keepPiece(table, other);
+      }
     }
   }
   const auto piece = table.pieces.find(newPiece);
   if (piece == table.pieces.end()) {
     keepPiece(table, newPiece);
   } else {
-    keepNewEntry(table, piece, stored);
+    keepNewEntry(table, piece, entries, newMark);
   }
-  if (table.pairs.size() == pairsBeforeKeepingAll) {
+  if (table.pairCount == pairsBeforeKeepingAll) {
     keepEveryPiece(table);
   }
 }
