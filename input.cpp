@@ -3,6 +3,7 @@
 #include "output.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -156,6 +157,28 @@ bool peek(char &byte) {
   return true;
 }
 
+// A key that runs on past the buffer grows by doubling, each step copied
+// into fresh pages, which for a key of megabytes costs more than reading it.
+// Where standard input is a file whose rest is at most eight times what the
+// key holds so far, room for all of it is made at once: the key cannot be
+// longer, and never takes more room than eight times what it has read.
+void makeRoomForRestOfFile(std::string &word) {
+  struct stat input {};
+  if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) {
+    return;
+  }
+  const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (at < 0 || input.st_size <= at) {
+    return;
+  }
+  const auto rest = static_cast<std::uintmax_t>(input.st_size - at);
+  const std::uintmax_t whole = word.size() + rest;
+  if (rest <= 8 * std::uintmax_t{word.size()} && whole > word.capacity() &&
+      whole <= word.max_size()) {
+    word.reserve(static_cast<std::size_t>(whole));
+  }
+}
+
 } // namespace
 
 bool readWord(std::string &word) {
@@ -167,7 +190,13 @@ bool readWord(std::string &word) {
     const std::size_t stop = spaceFrom(inStart, inEnd);
     word.append(inBuffer + inStart, stop - inStart);
     inStart = stop;
-    if (inStart != inEnd || !refill()) {
+    if (inStart != inEnd) {
+      return true;
+    }
+    if (word.size() + inCapacity > word.capacity()) {
+      makeRoomForRestOfFile(word);
+    }
+    if (!refill()) {
       return true;
     }
   }

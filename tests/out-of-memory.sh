@@ -2,7 +2,8 @@
 # Usage: out-of-memory.sh PROGRAM
 # A key too long for the memory the process may use must end the run with
 # exit status 1 and one line on standard error. The key must never be cut
-# short and then hashed as if it were the key typed.
+# short and then hashed as if it were the key typed. A key that fits must
+# not be refused for room made ahead of it.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -34,6 +35,20 @@ fi
 if ! cmp "$work/expected-out" "$work/out"; then
   echo "standard output must end with the key prompt and a newline; it ended:"
   tail -c 200 "$work/out" | od -c | tail -n 8
+  failed=1
+fi
+
+# A key of 1 MB at the head of a file with 40 MB of blanks after it, under a
+# limit of 30 MB: room made for the rest of a file must stay near what the
+# key holds, so the run writes what it writes with no limit.
+{ printf '10\n'; head -c 1000000 /dev/zero | tr '\0' k; printf ' 1\n'
+  head -c 40000000 /dev/zero | tr '\0' ' '; printf 'x 2\n'; } >"$work/head-key.in"
+"$program" <"$work/head-key.in" >"$work/unlimited-out" 2>&1
+(ulimit -v 30000 && exec "$program") <"$work/head-key.in" >"$work/out" 2>"$work/err"
+status=$?
+if [ "$status" != 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/unlimited-out" "$work/out"; then
+  echo "a 1 MB key before 40 MB of blanks, under a 30 MB limit: exit status $status, standard error:"
+  head -c 300 "$work/err"
   failed=1
 fi
 exit $failed
