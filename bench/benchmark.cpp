@@ -379,8 +379,9 @@ std::string longKeysDialogue() {
 
 // A dialogue whose cost is its input: a long key, timed against cat copying
 // the output, or input that is mostly blanks or digits, timed against cat
-// copying the input and the output together, since both must be read. These
-// are reported, with no target yet.
+// copying the input and the output together, since both must be read.
+// Through a pipe each must keep up with cat; to /dev/null they are reported,
+// since there cat only reads what Quorvale must read and also hold or scan.
 void measureInputShape(const char *shape, const std::string &text,
                        bool withInput, const std::string &quorvale,
                        const std::string &dir) {
@@ -400,21 +401,51 @@ void measureInputShape(const char *shape, const std::string &text,
   for (const std::string &path : {input, ours, copied}) {
     std::remove(path.c_str());
   }
-  std::printf("%s: quorvale / cat of %s %.2f to /dev/null, %.2f through a "
-              "pipe (%d runs each; reported)\n",
+  const double piped = median(times.quorvalePiped) / median(times.catPiped);
+  std::printf("%s: quorvale / cat of %s %.2f to /dev/null (reported), %.2f "
+              "through a pipe (target at most 1; %d runs each): %s\n",
               shape, withInput ? "input and output" : "output",
-              median(times.quorvale) / median(times.cat),
-              median(times.quorvalePiped) / median(times.catPiped), rounds);
+              median(times.quorvale) / median(times.cat), piped, rounds,
+              verdict(piped <= 1));
+}
+
+// A dense table whose listing is too large to keep whole, listed by the
+// table's own functions (the dense-listing program): what 30 listings add to
+// one, against what cat takes to copy 30 listings' bytes. The listings are
+// written by the program itself, so that this process never holds them.
+void measureDenseListing(const std::string &denseListing,
+                         const std::string &dir) {
+  const int rounds = 7, listings = 30;
+  const std::string copiesPath = dir + "/dense.out";
+  runOnce(denseListing, std::to_string(listings), "/dev/null", copiesPath);
+  std::vector<double> once, more, cat, catNothing;
+  for (int round = 0; round < rounds; ++round) {
+    once.push_back(
+        runOnce(denseListing, "1", "/dev/null", "/dev/null").seconds);
+    more.push_back(runOnce(denseListing, std::to_string(listings + 1),
+                           "/dev/null", "/dev/null")
+                       .seconds);
+    cat.push_back(runOnce("cat", copiesPath, "/dev/null", "/dev/null").seconds);
+    catNothing.push_back(runOnce("cat", "", "/dev/null", "/dev/null").seconds);
+  }
+  std::remove(copiesPath.c_str());
+  const double listing = (median(more) - median(once)) / listings;
+  const double copy = (median(cat) - median(catNothing)) / listings;
+  std::printf("dense table past what is kept, 800,011 buckets and 46,000 "
+              "pairs: a listing %.2f ms, cat copying one %.2f ms: %.2f "
+              "(%d runs; reported)\n",
+              listing * 1000, copy * 1000, listing / copy, rounds);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK DENSE-LISTING\n");
     return 2;
   }
-  const std::string quorvale = argv[1], yardstick = argv[2];
+  const std::string quorvale = argv[1], yardstick = argv[2],
+                    denseListing = argv[3];
 
   const char *tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
@@ -450,6 +481,7 @@ int main(int argc, char **argv) {
                   dialogueOf(772000, frontKeys(50)), 11, quorvale, dir);
   measureDialogue("100 keys of 65,600 bytes, 200,003 buckets",
                   longKeysDialogue(), 11, quorvale, dir);
+  measureDenseListing(denseListing, dir);
 
   std::printf("\n");
   // Megabytes of one byte, built by append: the sizes are meant.
