@@ -61,9 +61,6 @@ struct PieceEntries {
   std::vector<StoredMark> marks;
 };
 
-using PieceEntriesIterator =
-    std::map<std::int32_t, PieceEntries>::const_iterator;
-
 struct FreeText {
   void operator()(char *text) const { std::free(text); }
 };
