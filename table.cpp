@@ -370,20 +370,24 @@ void keepNewEntry(Table &table, PieceIterator piece,
   kept.length += count;
 }
 
-// The mark of the pair stored in `bucket`, or nullptr where it is free.
-const StoredMark *findMark(const Table &table, std::int32_t bucket,
-                           const PieceEntries **entries) {
+// Where the pair stored in `bucket` is: its piece's entries and its mark
+// among them; no entries where the bucket is free.
+struct StoredPlace {
+  const PieceEntries *entries = nullptr;
+  std::size_t mark = 0;
+};
+
+StoredPlace findStored(const Table &table, std::int32_t bucket) {
   const auto piece = table.stored.find(bucket / pieceBuckets);
   if (piece == table.stored.end()) {
-    return nullptr;
+    return {};
   }
   const std::size_t mark = markFrom(piece->second, bucket);
   if (mark == piece->second.marks.size() ||
       piece->second.marks[mark].bucket != bucket) {
-    return nullptr;
+    return {};
   }
-  *entries = &piece->second;
-  return &piece->second.marks[mark];
+  return {&piece->second, mark};
 }
 
 } // namespace
@@ -397,17 +401,13 @@ TableHandle makeTable(std::int32_t M) {
 }
 
 bool bucketTaken(const Table &table, std::int32_t bucket) {
-  const PieceEntries *entries = nullptr;
-  return findMark(table, bucket, &entries) != nullptr;
+  return findStored(table, bucket).entries != nullptr;
 }
 
 std::string_view storedKey(const Table &table, std::int32_t bucket) {
-  const PieceEntries *entries = nullptr;
-  const StoredMark &mark = *findMark(table, bucket, &entries);
-  const std::size_t start = markStart(
-      *entries, static_cast<std::size_t>(&mark - entries->marks.data()));
-  return std::string_view(entries->text)
-      .substr(start + keyOffset(bucket), mark.keyLength);
+  const StoredPlace place = findStored(table, bucket);
+  return entryText(*place.entries, place.mark)
+      .substr(keyOffset(bucket), place.entries->marks[place.mark].keyLength);
 }
 
 void storePair(Table &table, std::int32_t bucket, std::string_view key,
