@@ -406,6 +406,9 @@ bool bucketTaken(const Table &table, std::int32_t bucket) {
 
 std::string_view storedKey(const Table &table, std::int32_t bucket) {
   const StoredPlace place = findStored(table, bucket);
+  if (place.entries == nullptr) {
+    return {}; // a free bucket's key is empty
+  }
   return entryText(*place.entries, place.mark)
       .substr(keyOffset(bucket), place.entries->marks[place.mark].keyLength);
 }

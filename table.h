@@ -19,7 +19,7 @@ TableHandle makeTable(std::int32_t M);
 
 bool bucketTaken(const Table &table, std::int32_t bucket);
 
-// The key stored in a taken bucket.
+// The key stored in `bucket`; empty where the bucket is free.
 std::string_view storedKey(const Table &table, std::int32_t bucket);
 
 // Stores the pair in `bucket`, which must be free.

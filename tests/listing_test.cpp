@@ -192,10 +192,19 @@ TEST_P(ListingRun, ListsEveryInsertion) {
     }
   });
   EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
+  // Each pair is found in its own bucket, and not in the free ones beside it.
   for (const std::int32_t bucket : run.buckets) {
     EXPECT_TRUE(bucketTaken(*stored.table, bucket));
     EXPECT_EQ(storedKey(*stored.table, bucket),
               pairFor(bucket, run.keyLength).first);
+    for (const std::int64_t beside :
+         {std::int64_t{bucket} - 1, std::int64_t{bucket} + 1}) {
+      const auto free = static_cast<std::int32_t>(beside);
+      if (beside >= 0 && beside < run.M && stored.model.count(free) == 0) {
+        EXPECT_FALSE(bucketTaken(*stored.table, free)) << free;
+        EXPECT_EQ(storedKey(*stored.table, free), "") << free;
+      }
+    }
   }
 }
 
