@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "key_with_sum.h"
 #include "reference_bucket.h"
 #include "seeded_random.h"
 
@@ -142,17 +143,6 @@ enum class Shape {
   spread, // keys of random letters and lengths, over the whole table
   filled, // every bucket the hash can reach, in ascending order
 };
-
-// A key of letters whose bytes sum to `sum` (at least 388, four letters).
-std::string keyWithSum(std::int64_t sum) {
-  std::string key(static_cast<std::size_t>(sum / 'a'), 'a');
-  for (std::int64_t rest = sum % 'a', at = 0; rest > 0; ++at) {
-    const std::int64_t raise = std::min<std::int64_t>(rest, 'z' - 'a');
-    key[static_cast<std::size_t>(at)] = static_cast<char>('a' + raise);
-    rest -= raise;
-  }
-  return key;
-}
 
 void writeText(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -3,29 +3,12 @@
 // without a listing each, then listed as many times as asked, to standard
 // output. Timed against cat copying the same bytes, it shows what a listing
 // that must be built costs.
+#include "key_with_sum.h"
 #include "output.h"
 #include "table.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-
-namespace {
-
-// Letters whose bytes sum to `sum`, at least 97: as many 'a's as fit, the
-// rest spread over them.
-std::string lettersSumming(std::int64_t sum) {
-  std::string key(static_cast<std::size_t>(sum / 'a'), 'a');
-  std::int64_t rest = sum % 'a';
-  for (char &letter : key) {
-    const std::int64_t raise = rest < 25 ? rest : 25;
-    letter = static_cast<char>(letter + raise);
-    rest -= raise;
-  }
-  return key;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
   const int listings = argc > 1 ? std::atoi(argv[1]) : 1;
@@ -37,7 +20,7 @@ int main(int argc, char **argv) {
   for (std::int64_t sum = 388, stored = 0; stored < 46000; ++sum, ++stored) {
     const std::int64_t root = (sum + 3) % M;
     storePair(*table, static_cast<std::int32_t>(root * root % M),
-              lettersSumming(sum), static_cast<std::int32_t>(stored));
+              keyWithSum(sum), static_cast<std::int32_t>(stored));
   }
   for (int listing = 0; listing < listings; ++listing) {
     writeListing(*table);
