@@ -57,6 +57,8 @@ bool isSpace(char byte) {
   return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
 constexpr std::uint64_t eachByte = 0x0101010101010101u;
 constexpr std::uint64_t highBits = 0x8080808080808080u;
 
@@ -99,12 +101,15 @@ std::uint64_t anyNotDigit(std::uint64_t bytes) {
          highBits;
 }
 
-// Moves past whitespace; false where input ends first.
-bool skipSpace() {
+// Moves past every byte that `takes`, across reads, where `stops` is the
+// same test of eight bytes at once (see passRun); false where input ends
+// first. Whitespace before an item, and digits past a value's bound.
+template <std::uint64_t (*stops)(std::uint64_t), bool (*takes)(char)>
+bool skipAll() {
   for (;;) {
-    inStart = passRun(inStart, inEnd, notAllSpaces);
+    inStart = passRun(inStart, inEnd, stops);
     for (; inStart < inEnd; ++inStart) {
-      if (!isSpace(inBuffer[inStart])) {
+      if (!takes(inBuffer[inStart])) {
         return true;
       }
     }
@@ -126,26 +131,11 @@ std::size_t spaceFrom(std::size_t from, std::size_t end) {
 // The start of every read: false, for good, once a read has failed or the
 // end of input has been seen, and where only whitespace is left.
 bool itemAhead() {
-  if (inputFailed || inputEnded || !skipSpace()) {
+  if (inputFailed || inputEnded || !skipAll<notAllSpaces, isSpace>()) {
     inputFailed = true;
     return false;
   }
   return true;
-}
-
-// Moves past the digits from here on.
-void skipDigits() {
-  for (;;) {
-    inStart = passRun(inStart, inEnd, anyNotDigit);
-    for (; inStart < inEnd; ++inStart) {
-      if (inBuffer[inStart] < '0' || inBuffer[inStart] > '9') {
-        return;
-      }
-    }
-    if (!refill()) {
-      return;
-    }
-  }
 }
 
 // The next byte, not taken; false at the end of input.
@@ -215,10 +205,10 @@ bool readNumber(std::int32_t &number) {
   constexpr std::int64_t beyond = std::int64_t{INT32_MAX} + 2;
   std::int64_t magnitude = 0;
   bool digits = false;
-  for (char byte = 0; peek(byte) && byte >= '0' && byte <= '9'; ++inStart) {
+  for (char byte = 0; peek(byte) && isDigit(byte); ++inStart) {
     digits = true;
     if (magnitude >= beyond) {
-      skipDigits();
+      skipAll<anyNotDigit, isDigit>();
       break;
     }
     magnitude = magnitude * 10 + (byte - '0');
