@@ -435,6 +435,7 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   const std::size_t length = headLength + key.size() + tailLength;
   std::string &text = entries.text;
   if (at == text.size()) {
+    // At the end nothing moves, and the key's bytes are written once.
     text.reserve(at + length);
     text.append(head, headLength).append(key).append(tail, tailLength);
   } else {
