@@ -153,7 +153,7 @@ bool peek(char &byte) {
 // key holds so far, room for all of it is made at once: the key cannot be
 // longer, and never takes more room than eight times what it has read.
 void makeRoomForRestOfFile(std::string &word) {
-  struct stat input {};
+  struct stat input = {};
   if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) {
     return;
   }

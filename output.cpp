@@ -91,7 +91,7 @@ void outOfMemory() {
 // lets a pipe's size be set; other systems keep theirs.
 void widenOutputPipe() {
 #ifdef F_SETPIPE_SZ
-  struct stat output {};
+  struct stat output = {};
   if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
     return;
   }

@@ -138,7 +138,7 @@ bool sameBytes(const std::string &left, const std::string &right) {
   return !a && !b;
 }
 
-enum class Shape {
+enum class Shape : std::uint8_t {
   sparse, // keys of one letter repeated, the shortest first
   spread, // keys of random letters and lengths, over the whole table
   filled, // every bucket the hash can reach, in ascending order

@@ -1,6 +1,7 @@
 // The yardstick for the benchmark, never the program: the same dialogue
 // written the plain way, a full table of M buckets and every listing entry
-// formatted with <<. It handles well-formed input only.
+// formatted with <<, each line that ends in a flush ended with one, as
+// std::endl would. It handles well-formed input only.
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -22,7 +23,8 @@ int main() {
   std::int32_t M = 0;
   std::cin >> M;
   std::cout << "Your hash function will create values from zero to " << M - 1
-            << std::endl;
+            << '\n'
+            << std::flush;
   std::vector<std::string> keys(static_cast<std::size_t>(M));
   std::vector<std::int32_t> values(static_cast<std::size_t>(M), -1);
   std::int32_t bucketsUsed = 0;
@@ -36,7 +38,7 @@ int main() {
               << std::flush;
     std::cin >> myValue;
     bucketId = myHash2(myWord, M);
-    std::cout << "\nYour key word hashed to " << bucketId << std::endl;
+    std::cout << "\nYour key word hashed to " << bucketId << '\n' << std::flush;
     if (!keys[static_cast<std::size_t>(bucketId)].empty()) {
       break;
     }
@@ -51,13 +53,14 @@ int main() {
                   << values[static_cast<std::size_t>(i)] << "), ";
       }
     }
-    std::cout << std::endl;
+    std::cout << '\n' << std::flush;
     ++bucketsUsed;
   }
   std::cout << "\nAbort - " << myWord << " collides with "
-            << keys[static_cast<std::size_t>(bucketId)] << std::endl;
+            << keys[static_cast<std::size_t>(bucketId)] << '\n'
+            << std::flush;
   std::cout << "Table load factor = "
-            << static_cast<double>(bucketsUsed) / static_cast<double>(M)
-            << std::endl;
+            << static_cast<double>(bucketsUsed) / static_cast<double>(M) << '\n'
+            << std::flush;
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,13 @@ void *__libc_realloc(void *old, size_t size);
 
 namespace {
 
-enum Kind { readKind, writeKind, allocKind, reallocKind, kindCount };
+enum Kind : std::uint8_t {
+  readKind,
+  writeKind,
+  allocKind,
+  reallocKind,
+  kindCount
+};
 const char *const kindNames[kindCount] = {"read", "write", "alloc", "realloc"};
 
 constexpr int shortTransfer = -1; // a mode, not an errno

@@ -35,12 +35,18 @@ std::string captured(const std::function<void()> &write) {
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
 
+  // Read back through its descriptor, which the listing wrote to.
   std::string text;
-  std::rewind(capture);
+  const int fd = fileno(capture);
   char chunk[65536];
-  for (std::size_t got;
-       (got = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) {
-    text.append(chunk, got);
+  ssize_t got = 0;
+  if (lseek(fd, 0, SEEK_SET) == 0) {
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+      text.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  if (got != 0) {
+    ADD_FAILURE() << "the captured listing could not be read back";
   }
   std::fclose(capture);
   return text;
@@ -149,7 +155,7 @@ std::vector<std::int32_t> spread(std::int32_t M, int count,
 
 // Every bucket the hash can reach, (s + 3) squared modulo M: a table filled
 // the way a learner fills it, in ascending, descending or shuffled order.
-enum class Order { ascending, descending, shuffled };
+enum class Order : std::uint8_t { ascending, descending, shuffled };
 std::vector<std::int32_t> filled(std::int32_t M, Order order) {
   std::vector<bool> reachable(static_cast<std::size_t>(M), false);
   for (std::int64_t root = 0; root < M; ++root) {
