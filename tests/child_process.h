@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Child {
   pid_t pid = -1;
@@ -68,13 +70,41 @@ struct ChildOptions {
   // environment or limits); the child exits with status 125 if it returns
   // false.
   std::function<bool()> prepare;
+  // Standard output to this file instead of a pipe, for output too large to
+  // collect.
+  const char *outputFile = nullptr;
 };
+
+// In the child: becomes `program`, or, in a cross build, the emulator that
+// runs it (QUORVALE_EMULATOR, its words separated by spaces, such as
+// "qemu-aarch64-static -L /usr/aarch64-linux-gnu"); returns only if it cannot.
+inline void execProgram(const char *program) {
+  std::vector<std::string> words;
+  const std::string_view emulator = QUORVALE_EMULATOR;
+  for (std::size_t at = 0; at < emulator.size();) {
+    const std::size_t end = std::min(emulator.find(' ', at), emulator.size());
+    if (end != at) {
+      words.emplace_back(emulator.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  words.emplace_back(program);
+  std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string &word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+}
 
 // A Child with pid -1 when the pipes or the process could not be made.
 inline Child startChild(const char *program, const ChildOptions &options = {}) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   const bool piped = options.inputFile == nullptr;
-  if ((piped && pipe(in) != 0) || pipe(out) != 0 || pipe(err) != 0 ||
+  const bool outputPiped = options.outputFile == nullptr;
+  if ((piped && pipe(in) != 0) || (outputPiped && pipe(out) != 0) ||
+      pipe(err) != 0 ||
       (options.outputPipeSize != 0 &&
        fcntl(out[0], F_SETPIPE_SZ, options.outputPipeSize) !=
            options.outputPipeSize)) {
@@ -93,6 +123,12 @@ inline Child startChild(const char *program, const ChildOptions &options = {}) {
         _exit(125);
       }
     }
+    if (!outputPiped) {
+      out[1] = open(options.outputFile, O_WRONLY);
+      if (out[1] < 0) {
+        _exit(125);
+      }
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -100,7 +136,7 @@ inline Child startChild(const char *program, const ChildOptions &options = {}) {
     if (options.prepare && !options.prepare()) {
       _exit(125);
     }
-    execl(program, program, static_cast<char *>(nullptr));
+    execProgram(program);
     _exit(127);
   }
   closeAll({in[0], out[1], err[1]});
@@ -120,10 +156,14 @@ inline int waitForExit(pid_t pid) {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
+// A deadline is there to end a run that hangs, not to time one: under an
+// emulator, which runs the program many times slower, each is ten times as
+// long.
 inline Deadline deadlineIn(double seconds) {
+  const double slowdown = std::string_view(QUORVALE_EMULATOR).empty() ? 1 : 10;
   return std::chrono::steady_clock::now() +
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-             std::chrono::duration<double>(seconds));
+             std::chrono::duration<double>(seconds * slowdown));
 }
 
 inline int millisecondsLeft(Deadline deadline) {

@@ -66,12 +66,14 @@ public:
   // `fault` ("" for none); with `counts`, it records its calls there. A
   // non-zero `addressSpace` limits the program's address space to that many
   // bytes. Its output, through a pipe as it mostly goes, is compared with
-  // `expected`.
+  // `expected`, unless `outputFile` names a file for it instead.
   Outcome run(const std::string &fault, const std::string &expected,
-              bool counts = false, rlim_t addressSpace = 0) {
+              bool counts = false, rlim_t addressSpace = 0,
+              const char *outputFile = nullptr) {
     const std::string input = dir + "/in", countsFile = dir + "/counts";
     ChildOptions options;
     options.inputFile = input.c_str();
+    options.outputFile = outputFile;
     options.prepare = [&] {
       const std::string preload =
           std::string(QUORVALE_PRELOAD_FIRST) + " " + QUORVALE_FAULT_LIBRARY;
@@ -351,10 +353,12 @@ TEST(FaultSweepMemory, ListingsFitTheMemoryOfThreeAndTheKeptPieces) {
         middle;
   }
   // Whether its listings are right, other tests say; here what counts is
-  // that it ends in order, not out of memory.
+  // that it ends in order, not out of memory. Their 1.4 GB go to /dev/null,
+  // more than a 32-bit test could collect.
   runner.setInput(many);
-  const Outcome run = runner.run(
-      "", "", false, fits + keptListingLimit() + (rlim_t{512} << 10));
+  const Outcome run =
+      runner.run("", "", false, fits + keptListingLimit() + (rlim_t{512} << 10),
+                 "/dev/null");
   EXPECT_EQ(run.status, 0) << run.errors << "(3 listings fit in " << fits
                            << " bytes of address space)";
   EXPECT_EQ(run.errors, "");

@@ -4,6 +4,8 @@
 # exit status 1 and one line on standard error. The key must never be cut
 # short and then hashed as if it were the key typed. A key that fits must
 # not be refused for room made ahead of it.
+# QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
+# built for another architecture, run under qemu).
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -13,7 +15,7 @@ failed=0
 # One key of 600 MB under a limit of 400 MB of address space: memory runs out
 # while the key is read.
 { printf '10\n'; head -c 600000000 /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
-  (ulimit -v 400000 && exec "$program") >"$work/out" 2>"$work/err"
+  (ulimit -v 400000 && exec ${QUORVALE_EMULATOR-} "$program") >"$work/out" 2>"$work/err"
 status=$?
 if [ "$status" != 1 ]; then
   echo "exit status $status, expected 1"
@@ -43,8 +45,8 @@ fi
 # key holds, so the run writes what it writes with no limit.
 { printf '10\n'; head -c 1000000 /dev/zero | tr '\0' k; printf ' 1\n'
   head -c 40000000 /dev/zero | tr '\0' ' '; printf 'x 2\n'; } >"$work/head-key.in"
-"$program" <"$work/head-key.in" >"$work/unlimited-out" 2>&1
-(ulimit -v 30000 && exec "$program") <"$work/head-key.in" >"$work/out" 2>"$work/err"
+${QUORVALE_EMULATOR-} "$program" <"$work/head-key.in" >"$work/unlimited-out" 2>&1
+(ulimit -v 30000 && exec ${QUORVALE_EMULATOR-} "$program") <"$work/head-key.in" >"$work/out" 2>"$work/err"
 status=$?
 if [ "$status" != 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/unlimited-out" "$work/out"; then
   echo "a 1 MB key before 40 MB of blanks, under a 30 MB limit: exit status $status, standard error:"

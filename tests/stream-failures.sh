@@ -5,6 +5,8 @@
 # one line on standard error that names the reason, never with a silent
 # success. A reader that goes away ends the run by SIGPIPE, as it ends any
 # other command, with nothing said.
+# QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
+# built for another architecture, run under qemu).
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -27,16 +29,16 @@ expect() {
 
 printf 'quorvale: cannot write standard output: No space left on device\n' \
   >"$work/full"
-printf '10\ncat 1\ndog 2\napple 3\n' | "$program" >/dev/full 2>"$work/err"
+printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >/dev/full 2>"$work/err"
 expect "output to /dev/full" $? 1 "$work/full"
 
 printf 'quorvale: cannot write standard output: Bad file descriptor\n' \
   >"$work/closed"
-printf '10\ncat 1\ndog 2\napple 3\n' | "$program" >&- 2>"$work/err"
+printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >&- 2>"$work/err"
 expect "standard output closed" $? 1 "$work/closed"
 
 printf 'quorvale: cannot read standard input: Is a directory\n' >"$work/directory"
-"$program" </ >"$work/out" 2>"$work/err"
+${QUORVALE_EMULATOR-} "$program" </ >"$work/out" 2>"$work/err"
 expect "a directory as input" $? 1 "$work/directory"
 printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): \n' >"$work/expected"
 if ! cmp "$work/expected" "$work/out"; then
@@ -48,7 +50,7 @@ fi
 # program is still writing when head has taken its byte and gone.
 : >"$work/nothing"
 {
-  printf '2000000\nm 1\nm 2\n' | "$program" 2>"$work/err"
+  printf '2000000\nm 1\nm 2\n' | ${QUORVALE_EMULATOR-} "$program" 2>"$work/err"
   echo $? >"$work/status"
 } | head -c 1 >/dev/null
 expect "a reader that goes away" "$(cat "$work/status")" 141 "$work/nothing"
