@@ -1,10 +1,7 @@
 #include "input.h"
 
 #include "output.h"
-
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,29 +25,19 @@ bool inputFailed = false; // an item could not be read
   failRun("read standard input", cause);
 }
 
-// Fills the empty buffer; false at the end of input. An interrupted read,
-// and one that would block, are tried again.
+// Fills the empty buffer; false at the end of input.
 bool refill() {
   if (inputEnded) {
     return false;
   }
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, inBuffer, inCapacity);
-    if (got > 0) {
-      inStart = 0;
-      inEnd = static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got == 0) {
-      inputEnded = true;
-      return false;
-    }
-    if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
-                           waitUntilReady(STDIN_FILENO, POLLIN))) {
-      continue;
-    }
+  const std::ptrdiff_t got = readInput(inBuffer, inCapacity);
+  if (got < 0) {
     failInput(errno);
   }
+  inStart = 0;
+  inEnd = static_cast<std::size_t>(got);
+  inputEnded = got == 0;
+  return !inputEnded;
 }
 
 bool isSpace(char byte) {
@@ -153,15 +140,7 @@ bool peek(char &byte) {
 // key holds so far, room for all of it is made at once: the key cannot be
 // longer, and never takes more room than eight times what it has read.
 void makeRoomForRestOfFile(std::string &word) {
-  struct stat input = {};
-  if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) {
-    return;
-  }
-  const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
-  if (at < 0 || input.st_size <= at) {
-    return;
-  }
-  const auto rest = static_cast<std::uintmax_t>(input.st_size - at);
+  const std::uintmax_t rest = inputFileRest();
   const std::uintmax_t whole = word.size() + rest;
   if (rest <= 8 * std::uintmax_t{word.size()} && whole > word.capacity() &&
       whole <= word.max_size()) {

@@ -1,9 +1,5 @@
 #include "output.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.h"
 
 #include <cerrno>
 #include <charconv>
@@ -24,20 +20,12 @@ std::size_t outUsed = 0;
 // did, since then no line is open either.
 char lastWritten = '\n';
 
-// False, with errno set, when the bytes could not all be written. An
-// interrupted write, one that takes only part of the bytes, and one that
-// would block all go on from where they stopped.
+// False, with errno set, when the bytes could not all be written. A write
+// that takes only part of the bytes goes on from where it stopped.
 bool writeAll(const char *bytes, std::size_t count) {
   while (count != 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    const std::ptrdiff_t written = writeOutput(bytes, count);
     if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) &&
-          waitUntilReady(STDOUT_FILENO, POLLOUT)) {
-        continue;
-      }
       return false;
     }
     if (written > 0) {
@@ -84,43 +72,7 @@ void outOfMemory() {
   exitAtOnce(1);
 }
 
-// A large listing runs faster through a pipe that holds more than the usual
-// 64 KiB: 1 MiB, sixteen times the output buffer. The pipe is only ever made
-// larger: one that is larger already, or a system limit below the pipe's size,
-// leaves it as it is, and so does a size that cannot be changed. Only Linux
-// lets a pipe's size be set; other systems keep theirs.
-void widenOutputPipe() {
-#ifdef F_SETPIPE_SZ
-  struct stat output = {};
-  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) {
-    return;
-  }
-  long wanted = 1L << 20;
-  if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
-    long most = 0;
-    if (std::fscanf(limit, "%ld", &most) == 1 && most > 0 && most < wanted) {
-      wanted = most;
-    }
-    std::fclose(limit);
-  }
-  const int current = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
-  if (current >= 0 && wanted > current) {
-    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(wanted));
-  }
-#endif
-}
-
 } // namespace
-
-bool waitUntilReady(int fd, short events) {
-  pollfd descriptor{fd, events, 0};
-  while (poll(&descriptor, 1, -1) < 0) {
-    if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
 
 void startOutput() {
   std::set_new_handler(outOfMemory);

@@ -26,11 +26,6 @@ void putDirect(std::string_view text);
 // written either way.
 void endPromptLine();
 
-// Waits until descriptor `fd` is ready for poll's `events` (POLLIN, POLLOUT):
-// whoever shares a pipe with the program may have made it non-blocking.
-// False, with errno set, if it cannot.
-bool waitUntilReady(int fd, short events);
-
 // Writes what is buffered as far as descriptor 1 still takes it, for a run
 // that is about to fail for another reason.
 void flushAsFarAsPossible();

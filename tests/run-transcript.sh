@@ -11,6 +11,9 @@
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu); QUORVALE_PRELOAD_FIRST, a
 # library that must be loaded before the fault library (the sanitizer's).
+# QUORVALE_NEWLINES=crlf, for a program built for Windows: the expected output
+# and error are those of the case with each "\n" written "\r\n", or
+# CASE.windows.out where the case ends otherwise on Windows.
 set -u
 program=$1
 case=$2
@@ -40,6 +43,20 @@ else
 fi
 status=$?
 
+# Windows' form of an expected file, in the work folder.
+windows_form() {
+  perl -pe 's/\n/\r\n/' "$1" >"$work/$2"
+  echo "$work/$2"
+}
+expected_out=$expected.out
+if [ "${QUORVALE_NEWLINES-}" = crlf ]; then
+  if [ -f "$case.windows.out" ]; then
+    expected_out=$case.windows.out
+  else
+    expected_out=$(windows_form "$expected.out" expected-out)
+  fi
+fi
+
 expected_status=0
 if [ -f "$expected.status" ]; then
   expected_status=$(cat "$expected.status")
@@ -48,12 +65,15 @@ expected_err=$work/no-err
 : >"$expected_err"
 if [ -f "$expected.err" ]; then
   expected_err=$expected.err
+  if [ "${QUORVALE_NEWLINES-}" = crlf ]; then
+    expected_err=$(windows_form "$expected.err" expected-err)
+  fi
 fi
 
 failed=0
-if ! cmp "$expected.out" "$work/out"; then
+if ! cmp "$expected_out" "$work/out"; then
   echo "standard output differs (expected, then actual; cat -A shows line ends):"
-  diff "$expected.out" "$work/out" | cat -A | head -n 40
+  diff "$expected_out" "$work/out" | cat -A | head -n 40
   failed=1
 fi
 if ! cmp "$expected_err" "$work/err"; then
