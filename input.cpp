@@ -3,6 +3,7 @@
 #include "output.h"
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,65 +41,90 @@ bool refill() {
   return !inputEnded;
 }
 
+// How far a byte is from being whitespace, zero for exactly the six
+// whitespace bytes: tab to carriage return are 9 to 13, so less 9 they are 0
+// to 4, and the space XOR ' ' is 0. Written so that a compiler can test a
+// block of bytes at once, with saturating subtraction, min and or.
+unsigned char notSpace(unsigned char byte) {
+  const auto fromTab = static_cast<unsigned char>(byte - '\t');
+  const auto pastReturn =
+      static_cast<unsigned char>(fromTab > 4 ? fromTab - 4 : 0);
+  const auto fromSpace = static_cast<unsigned char>(byte ^ ' ');
+  return pastReturn < fromSpace ? pastReturn : fromSpace;
+}
+
+// Zero for exactly the digits.
+unsigned char notDigit(unsigned char byte) {
+  const auto fromZero = static_cast<unsigned char>(byte - '0');
+  return static_cast<unsigned char>(fromZero > 9 ? fromZero - 9 : 0);
+}
+
+unsigned char notZero(unsigned char byte) {
+  return static_cast<unsigned char>(byte ^ '0');
+}
+
 bool isSpace(char byte) {
-  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+  return notSpace(static_cast<unsigned char>(byte)) == 0;
 }
-
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
-constexpr std::uint64_t eachByte = 0x0101010101010101u;
-constexpr std::uint64_t highBits = 0x8080808080808080u;
-
-std::uint64_t eightBytes(std::size_t at) {
-  std::uint64_t bytes = 0;
-  std::memcpy(&bytes, inBuffer + at, sizeof bytes);
-  return bytes;
+bool isDigit(char byte) {
+  return notDigit(static_cast<unsigned char>(byte)) == 0;
 }
+bool isZero(char byte) { return byte == '0'; }
 
-// Moves `from` on towards `end` past whole words of eight bytes in none of
-// which `stops` finds a byte that ends the run (it is nonzero where one
-// does); the caller takes the rest a byte at a time. Thirty-two bytes a
-// step, four words whose tests are joined: a run of megabytes is mostly
-// passed here.
-template <typename Stops>
-std::size_t passRun(std::size_t from, std::size_t end, Stops stops) {
-  while (end - from >= 32 &&
-         (stops(eightBytes(from)) | stops(eightBytes(from + 8)) |
-          stops(eightBytes(from + 16)) | stops(eightBytes(from + 24))) == 0) {
-    from += 32;
+// A run of megabytes is passed a block at a time; the block that holds the
+// run's end is looked at a byte at a time.
+constexpr std::size_t blockBytes = 256;
+
+// Whether `notThis` is zero for every byte of the block at `at`: the block
+// is all blanks, all digits or all zeros.
+template <unsigned char (*notThis)(unsigned char)>
+bool blockOfThis(std::size_t at) {
+  unsigned char refused = 0;
+  for (std::size_t n = 0; n < blockBytes; ++n) {
+    refused |= notThis(static_cast<unsigned char>(inBuffer[at + n]));
   }
-  while (end - from >= 8 && stops(eightBytes(from)) == 0) {
-    from += 8;
+  return refused == 0;
+}
+
+// Whether the block at `at` holds no whitespace: the middle of a long key.
+bool blockOfKey(std::size_t at) {
+  unsigned char nearest = 0xFF;
+  for (std::size_t n = 0; n < blockBytes; ++n) {
+    const unsigned char distance =
+        notSpace(static_cast<unsigned char>(inBuffer[at + n]));
+    nearest = distance < nearest ? distance : nearest;
   }
-  return from;
+  return nearest != 0;
 }
 
-std::uint64_t notAllSpaces(std::uint64_t bytes) {
-  return bytes ^ (eachByte * ' ');
-}
-
-// A key is mostly bytes above the space: eight with none below 0x21 hold no
-// whitespace.
-std::uint64_t anyBelowBang(std::uint64_t bytes) {
-  return (bytes - eachByte * 0x21) & ~bytes & highBits;
-}
-
-std::uint64_t anyNotDigit(std::uint64_t bytes) {
-  return ((bytes - eachByte * '0') | (bytes + eachByte * (0x7F - '9'))) &
-         highBits;
-}
-
-// Moves past every byte that `takes`, across reads, where `stops` is the
-// same test of eight bytes at once (see passRun); false where input ends
-// first. Whitespace before an item, and digits past a value's bound.
-template <std::uint64_t (*stops)(std::uint64_t), bool (*takes)(char)>
-bool skipAll() {
+// Where the first byte from `from` on that `takes` refuses stands, or
+// `end`, passing whole blocks where `block` says all are taken.
+template <bool (*block)(std::size_t), bool (*takes)(char)>
+std::size_t runEnd(std::size_t from, std::size_t end) {
   for (;;) {
-    inStart = passRun(inStart, inEnd, stops);
-    for (; inStart < inEnd; ++inStart) {
-      if (!takes(inBuffer[inStart])) {
-        return true;
-      }
+    while (end - from >= blockBytes && block(from)) {
+      from += blockBytes;
+    }
+    const std::size_t stop = from + std::min(end - from, blockBytes);
+    while (from < stop && takes(inBuffer[from])) {
+      ++from;
+    }
+    if (from != stop || from == end) {
+      return from;
+    }
+  }
+}
+
+bool isKeyByte(char byte) { return !isSpace(byte); }
+
+// Moves past every byte that `takes`, across reads; false where input ends
+// first. Whitespace before an item, a value's leading zeros, and digits past
+// its bound.
+template <bool (*block)(std::size_t), bool (*takes)(char)> bool skipAll() {
+  for (;;) {
+    inStart = runEnd<block, takes>(inStart, inEnd);
+    if (inStart != inEnd) {
+      return true;
     }
     if (!refill()) {
       return false;
@@ -106,19 +132,10 @@ bool skipAll() {
   }
 }
 
-// Where the first whitespace byte from `from` on stands, or `end`.
-std::size_t spaceFrom(std::size_t from, std::size_t end) {
-  from = passRun(from, end, anyBelowBang);
-  while (from < end && !isSpace(inBuffer[from])) {
-    ++from;
-  }
-  return from;
-}
-
 // The start of every read: false, for good, once a read has failed or the
 // end of input has been seen, and where only whitespace is left.
 bool itemAhead() {
-  if (inputFailed || inputEnded || !skipAll<notAllSpaces, isSpace>()) {
+  if (inputFailed || inputEnded || !skipAll<blockOfThis<notSpace>, isSpace>()) {
     inputFailed = true;
     return false;
   }
@@ -156,7 +173,7 @@ bool readWord(std::string &word) {
   }
   word.clear();
   for (;;) {
-    const std::size_t stop = spaceFrom(inStart, inEnd);
+    const std::size_t stop = runEnd<blockOfKey, isKeyByte>(inStart, inEnd);
     word.append(inBuffer + inStart, stop - inStart);
     inStart = stop;
     if (inStart != inEnd) {
@@ -180,14 +197,19 @@ bool readNumber(std::int32_t &number) {
   if (sign == '+' || sign == '-') {
     ++inStart;
   }
-  // Every digit is taken, however many; past the bound only the fact counts.
+  // Every digit is taken, however many. Leading zeros add nothing, and past
+  // the bound only the fact counts: both are passed as whitespace is.
+  char byte = 0;
+  bool digits = peek(byte) && isZero(byte);
+  if (digits) {
+    skipAll<blockOfThis<notZero>, isZero>();
+  }
   constexpr std::int64_t beyond = std::int64_t{INT32_MAX} + 2;
   std::int64_t magnitude = 0;
-  bool digits = false;
-  for (char byte = 0; peek(byte) && isDigit(byte); ++inStart) {
+  for (; peek(byte) && isDigit(byte); ++inStart) {
     digits = true;
     if (magnitude >= beyond) {
-      skipAll<anyNotDigit, isDigit>();
+      skipAll<blockOfThis<notDigit>, isDigit>();
       break;
     }
     magnitude = magnitude * 10 + (byte - '0');

@@ -91,6 +91,31 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
   }
 }
 
+// A value past its bound ends at the first byte that is not a digit: what
+// follows is not waited for, and the failed read ends the dialogue without
+// another read. Standard input stays open, so a read more would hang.
+TEST(DialogueTest, EndsAValuePastItsBoundWithoutReadingOn) {
+  for (const char *value : {"99999999999\n", "-2147483649 ", "+4294967296x"}) {
+    const Child child = startChild(QUORVALE_PROGRAM);
+    ASSERT_GT(child.pid, 0);
+    std::string seen;
+    for (const auto &[prompt, answer] :
+         {std::pair<const char *, const char *>{"ex:10): ", "10\n"},
+          {"insert: ", "cat\n"},
+          {"go with cat: ", value}}) {
+      ASSERT_TRUE(readUntil(child, seen, prompt, 10)) << seen;
+      const std::string line = answer;
+      ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),
+                static_cast<ssize_t>(line.size()));
+    }
+    EXPECT_TRUE(readUntil(child, seen, "Table load factor = 0.1\n", 10))
+        << "after the value " << value << " the program showed:\n"
+        << seen;
+    const Finished rest = finishChild(child, "", 10);
+    EXPECT_EQ(rest.status, 0) << value;
+  }
+}
+
 // A system whose pipes may hold no more than 4096 bytes, seen by the child
 // alone: a file that says so, mounted over the limit in a mount namespace of
 // its own.

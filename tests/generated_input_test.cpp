@@ -137,6 +137,54 @@ std::string noiseAfterCount(Random &random) {
 
 std::string pureNoise(Random &random) { return randomBytes(random, 200); }
 
+// A run of up to 700 bytes, all `byte` or, half the time, any of `choices`:
+// long enough to end at every place in and across the reader's blocks.
+std::string longRun(Random &random, const std::string &choices) {
+  std::string run(static_cast<std::size_t>(random.below(701)), '\0');
+  const char one = choices[static_cast<std::size_t>(
+      random.below(static_cast<int>(choices.size())))];
+  const bool mixed = random.chance(50);
+  for (char &byte : run) {
+    byte = mixed ? choices[static_cast<std::size_t>(
+                       random.below(static_cast<int>(choices.size())))]
+                 : one;
+  }
+  return run;
+}
+
+// Long runs of every kind the reader passes a block at a time: whitespace
+// of each of the six bytes and mixed, keys of every byte that is not
+// whitespace (control bytes and bytes from 0x80 up among them), leading
+// zeros and digits past a value's bound.
+std::string longRuns(Random &random) {
+  static const std::string blanks = " \t\n\v\f\r";
+  static const std::string keyBytes = [] {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (blanks.find(static_cast<char>(byte)) == std::string::npos) {
+        bytes += static_cast<char>(byte);
+      }
+    }
+    return bytes;
+  }();
+  std::string text = std::to_string(randomBucketCount(random));
+  const int pairs = 1 + random.below(6);
+  for (int n = 0; n < pairs; ++n) {
+    text += " " + longRun(random, blanks) + "k" + longRun(random, keyBytes) +
+            longRun(random, blanks) + " ";
+    if (random.chance(30)) {
+      text += random.chance(50) ? "-" : "+";
+    }
+    text += longRun(random, "0");
+    if (random.chance(20)) {
+      text += longRun(random, "0123456789");
+    } else if (!random.chance(10)) {
+      text += std::to_string(random.below(100000));
+    }
+  }
+  return text + longRun(random, blanks);
+}
+
 // --- checking -------------------------------------------------------------
 
 // Empty when the run wrote exactly what the model writes, with the model's
@@ -176,7 +224,7 @@ std::string shown(const std::string &bytes) {
   return bytes.size() > 300 ? text + "..." : text;
 }
 
-constexpr std::uint32_t kinds = 5;
+constexpr std::uint32_t kinds = 6;
 
 // The seeds to run: kind * 1000000 + case number, every case of the kind, or
 // the one QUORVALE_SEED names. A seed that names no case is a failure, so
@@ -212,5 +260,6 @@ TEST(GeneratedInputTest, OddValues) { runKind(2, oddValues); }
 TEST(GeneratedInputTest, TruncatedInput) { runKind(3, truncated); }
 TEST(GeneratedInputTest, NoiseAfterBucketCount) { runKind(4, noiseAfterCount); }
 TEST(GeneratedInputTest, PureNoise) { runKind(5, pureNoise); }
+TEST(GeneratedInputTest, LongRuns) { runKind(6, longRuns); }
 
 } // namespace

@@ -42,6 +42,10 @@ TEST(HashTest, MapsKeysToBuckets) {
       {"world", 13, 3, 6},
       {"cat", 4, 1, 0},
       {"dog", 4, 1, 2},
+      // Bytes 0xFF fill each 16-bit lane of the eight-byte sum fastest: keys
+      // past one fold of it (1024 bytes) and of several.
+      {repeated('\xFF', 1025), 2147483647, 1044484, -1025},
+      {repeated('\xFF', 5000), 1000003, 969937, -5000},
       // (sum + 3) squared no longer fits 32 bits: sum 61000.
       {repeated('z', 500), 10, 9, 0},
       {repeated('z', 500), 2147483647, 1573882362, 61000},

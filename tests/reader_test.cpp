@@ -1,0 +1,90 @@
+// The reader linked directly, fed one long stream of items from a file on
+// standard input: keys, whitespace runs and values of every length up to
+// 700 bytes, so that each kind of run ends at every place in and across the
+// reader's blocks and buffers, each item checked as it is read.
+#include "input.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string blanks = " \t\n\v\f\r";
+
+// Every byte that is not whitespace, the control bytes and those from 0x80
+// up among them.
+std::string keyBytes() {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (blanks.find(static_cast<char>(byte)) == std::string::npos) {
+      bytes += static_cast<char>(byte);
+    }
+  }
+  return bytes;
+}
+
+struct Item {
+  std::string key;
+  std::int32_t value;
+};
+
+TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
+  const std::string keyAlphabet = keyBytes();
+  std::vector<Item> items;
+  std::string stream;
+  for (std::size_t n = 0; n < 3000; ++n) {
+    // A blank run of one byte or of all six, a key, a value with leading
+    // zeros: lengths that step through every remainder of the blocks.
+    const std::size_t blankLength = 1 + n * 7 % 701;
+    for (std::size_t at = 0; at < blankLength; ++at) {
+      stream += blanks[n % 2 == 0 ? n / 2 % 6 : (n + at) % 6];
+    }
+    std::string key;
+    for (std::size_t at = 0; at < 1 + n * 13 % 701; ++at) {
+      key += keyAlphabet[(n * 31 + at * 7) % keyAlphabet.size()];
+    }
+    stream += key + " ";
+    const auto value = static_cast<std::int32_t>((n % 3 == 0 ? -1 : 1) *
+                                                 static_cast<long>(n * 7919));
+    if (value < 0) {
+      stream += "-";
+    }
+    stream += std::string(n * 11 % 701, '0');
+    stream += std::to_string(value < 0 ? -static_cast<long>(value) : value);
+    items.push_back({key, value});
+  }
+  // Last, a value whose digits run on past the bound, then one more item
+  // that must not be read.
+  stream += " tail -" + std::string(700, '9') + " more 1\n";
+
+  std::FILE *file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(stream.data(), 1, stream.size(), file), stream.size());
+  ASSERT_EQ(std::fflush(file), 0);
+  ASSERT_EQ(lseek(fileno(file), 0, SEEK_SET), 0);
+  ASSERT_EQ(dup2(fileno(file), STDIN_FILENO), STDIN_FILENO);
+
+  std::string word;
+  std::int32_t number = 0;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    ASSERT_TRUE(readWord(word)) << "item " << n;
+    ASSERT_EQ(word, items[n].key) << "item " << n;
+    ASSERT_TRUE(readNumber(number)) << "item " << n;
+    ASSERT_EQ(number, items[n].value) << "item " << n;
+  }
+  ASSERT_TRUE(readWord(word));
+  EXPECT_EQ(word, "tail");
+  EXPECT_FALSE(readNumber(number));
+  EXPECT_EQ(number, INT32_MIN);
+  EXPECT_FALSE(readWord(word));
+  EXPECT_EQ(word, "tail");
+  std::fclose(file);
+}
+
+} // namespace
