@@ -1,26 +1,8 @@
-// How the listing is written. Each stored pair keeps its entry text,
-// "B5(cat:1), ", formatted once when it is stored, beside the other entries
-// of its piece (below) in bucket order, so that building a listing reads
-// them in sequence; free buckets make up the rest of every listing, and a run
-// of them is one slice of a prepared text: buckets 0 to 999 have a fixed text
-// made by the compiler, and every later block of a thousand buckets shares one
-// template, since all its numbers have the same width and differ only in the
-// last three digits (the template's leading digits are patched where they
-// changed since its last use).
-//
-// The first listing is written as it is built, so a run with one listing
-// keeps nothing. From the second pair on, the listing of every piece of
-// pieceBuckets buckets that holds a stored pair is kept between insertions,
-// and from pairsBeforeKeepingAll pairs on every piece, while all kept pieces
-// together take at most keptLimit bytes: a new pair adds its key, ":" and
-// value inside its bucket's "()" of its piece's text, so an insertion moves
-// at most one piece, and a listing writes each kept piece as it stands and
-// builds the buckets between them. Where the new bytes go is the free
-// listing's length from the piece's first bucket, which has a
-// closed form, plus what the stored entries before it in the piece add: for
-// every group of groupBuckets buckets that total is kept, so only the
-// bucket's own group is walked. A piece that would pass the limit, or whose
-// memory runs out, is dropped and built until a pair is stored in it again.
+// The bucket table of M buckets and its one-line listing. Only what is
+// stored takes memory, so that any M can be held: a listing is built from
+// the entries of the stored pairs and prepared texts of free buckets, and
+// the listing of each piece of the table that holds a pair is kept between
+// insertions. Each of these is explained where it is made.
 #include "table.h"
 #include "table_testing.h"
 
@@ -37,14 +19,11 @@
 
 namespace {
 
-constexpr std::size_t keptLimit = std::size_t{8} << 20;
+// The table is cut into pieces of pieceBuckets buckets. The stored pairs of
+// a piece keep their entry texts, "B5(cat:1), ", formatted once when they
+// are stored, side by side in bucket order, so that building a listing reads
+// them in sequence.
 constexpr std::int32_t pieceBuckets = 4096;
-// From this many stored pairs on, as many listings have been written, and
-// a piece without a pair is kept too: building it again for each listing
-// soon costs more than faulting in its pages once.
-constexpr std::size_t pairsBeforeKeepingAll = 8;
-constexpr std::int32_t groupBuckets = 64;
-constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
 
 // Where a stored pair's entry text ends among its piece's entries, and how
 // long its key is: the key starts after "B", the number and "(".
@@ -54,12 +33,25 @@ struct StoredMark {
   std::size_t keyLength = 0;
 };
 
-// The stored pairs of one piece, in bucket order: their entry texts one
-// after another, so that a listing built from them reads memory in sequence.
 struct PieceEntries {
   std::string text;
   std::vector<StoredMark> marks;
 };
+
+// From the second pair on, which is the second listing, the listing of every
+// piece that holds a pair is kept, while all kept pieces together take at
+// most keptLimit bytes: a listing writes a kept piece as it stands and builds
+// the buckets between kept pieces, and a new pair adds its key, ":" and value
+// inside its bucket's "()" in its piece, so an insertion moves at most one
+// piece. A piece that would pass the limit, or whose memory runs out, is
+// dropped, and built at each listing until a pair is stored in it again.
+// Where the new bytes go is the free listing's length from the piece's first
+// bucket, which has a closed form, plus what the stored entries before it
+// add: that total is kept for every group of groupBuckets buckets, so only
+// the bucket's own group is walked.
+constexpr std::size_t keptLimit = std::size_t{8} << 20;
+constexpr std::int32_t groupBuckets = 64;
+constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
 
 struct FreeText {
   void operator()(char *text) const { std::free(text); }
@@ -74,23 +66,45 @@ struct KeptPiece {
   std::array<std::int64_t, groupsPerPiece> groupExtra{}; // what pairs add
 };
 
+constexpr std::int64_t decimalDigits(std::int64_t number) {
+  return number < 10 ? 1 : 1 + decimalDigits(number / 10);
+}
+
+// A run of free buckets is one slice of a prepared text: buckets 0 to 999
+// have a fixed text made by the compiler, and every later block of a
+// thousand buckets shares one template, since all its numbers have the same
+// width and differ only in the last three digits; the template's leading
+// digits are patched where they changed since its last use.
+constexpr std::int64_t blockEntries = 1000;
+constexpr std::int64_t largestBucket = INT32_MAX - 1;
+constexpr std::size_t maxLeadingDigits = 7;
+static_assert(maxLeadingDigits >=
+                  static_cast<std::size_t>(decimalDigits(largestBucket /
+                                                         blockEntries)),
+              "the template must hold the leading digits of every bucket");
+constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
+static_assert(blockEntries % 4 == 0, "a block is patched four entries a step");
+
+struct BlockTemplate {
+  char block[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
+  char leading[maxLeadingDigits];
+  std::size_t leadingLength = 0; // 0 until the template is first built
+};
 } // namespace
 
 struct Table {
   std::int32_t M = 1;
-  std::map<std::int32_t, PieceEntries> stored; // pieces with a pair only
+  // Listing free buckets patches it, even where the table is only read.
+  mutable BlockTemplate blockTemplate;
+  std::map<std::int32_t, PieceEntries> entries; // by piece, where it has pairs
   std::size_t pairCount = 0;
-  std::map<std::int32_t, KeptPiece> pieces; // by piece number
-  std::size_t keptBytes = 0;                // the pieces' capacity
+  std::map<std::int32_t, KeptPiece> keptPieces; // by piece number
+  std::size_t keptBytes = 0;                    // their capacity together
 };
 
 namespace {
 
 constexpr std::string_view freeEnd = "(), ";
-
-constexpr std::int64_t decimalDigits(std::int64_t number) {
-  return number < 10 ? 1 : 1 + decimalDigits(number / 10);
-}
 
 std::size_t keyOffset(std::int32_t bucket) {
   return static_cast<std::size_t>(2 + decimalDigits(bucket));
@@ -137,16 +151,6 @@ std::size_t markFrom(const PieceEntries &entries, std::int64_t bucket) {
       entries.marks.begin());
 }
 
-constexpr std::int64_t blockEntries = 1000;
-constexpr std::int64_t largestBucket = INT32_MAX - 1;
-constexpr std::size_t maxLeadingDigits = 7;
-static_assert(maxLeadingDigits >=
-                  static_cast<std::size_t>(decimalDigits(largestBucket /
-                                                         blockEntries)),
-              "the template must hold the leading digits of every bucket");
-constexpr std::size_t entryWidthBeyondLeading = 8; // "B", 3 digits, "(), "
-static_assert(blockEntries % 4 == 0, "a block is patched four entries a step");
-
 struct FirstBlockText {
   char bytes[freeLength(0, blockEntries)];
 };
@@ -169,16 +173,10 @@ constexpr FirstBlockText makeFirstBlockText() {
 }
 constexpr FirstBlockText firstBlockText = makeFirstBlockText();
 
-struct BlockTemplate {
-  char block[blockEntries * (maxLeadingDigits + entryWidthBeyondLeading)];
-  char leading[maxLeadingDigits];
-  std::size_t leadingLength = 0; // 0 until the template is first built
-};
-BlockTemplate blockTemplate;
-
 // The template for the block whose numbers start with `leadingNumber`
 // (bucket / 1000, at least 1); returns the width of its entries.
-std::size_t prepareBlock(std::int64_t leadingNumber) {
+std::size_t prepareBlock(BlockTemplate &blockTemplate,
+                         std::int64_t leadingNumber) {
   char leading[maxLeadingDigits];
   const auto length = static_cast<std::size_t>(
       std::to_chars(leading, leading + maxLeadingDigits, leadingNumber).ptr -
@@ -217,7 +215,8 @@ std::size_t prepareBlock(std::int64_t leadingNumber) {
 }
 
 template <typename Append>
-void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
+void appendFreeRun(BlockTemplate &blockTemplate, std::int64_t first,
+                   std::int64_t end, Append &append) {
   if (first < end && first < blockEntries) {
     const std::int64_t stop = std::min(end, blockEntries);
     append(std::string_view(firstBlockText.bytes + freeLength(0, first),
@@ -227,8 +226,8 @@ void appendFreeRun(std::int64_t first, std::int64_t end, Append &append) {
   while (first < end) {
     const std::int64_t base = first - first % blockEntries;
     const std::int64_t stop = std::min(end, base + blockEntries);
-    const auto width =
-        static_cast<std::int64_t>(prepareBlock(base / blockEntries));
+    const auto width = static_cast<std::int64_t>(
+        prepareBlock(blockTemplate, base / blockEntries));
     append(std::string_view(blockTemplate.block + (first - base) * width,
                             static_cast<std::size_t>((stop - first) * width)));
     first = stop;
@@ -242,19 +241,21 @@ std::int64_t pieceStart(std::int32_t piece) {
 template <typename Append>
 void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
                    Append &append) {
-  for (auto piece = table.stored.lower_bound(
+  for (auto piece = table.entries.lower_bound(
            static_cast<std::int32_t>(first / pieceBuckets));
-       piece != table.stored.end() && pieceStart(piece->first) < end; ++piece) {
+       piece != table.entries.end() && pieceStart(piece->first) < end;
+       ++piece) {
     const PieceEntries &entries = piece->second;
     for (std::size_t mark = markFrom(entries, first);
          mark < entries.marks.size() && entries.marks[mark].bucket < end;
          ++mark) {
-      appendFreeRun(first, entries.marks[mark].bucket, append);
+      appendFreeRun(table.blockTemplate, first, entries.marks[mark].bucket,
+                    append);
       append(entryText(entries, mark));
       first = std::int64_t{entries.marks[mark].bucket} + 1;
     }
   }
-  appendFreeRun(first, end, append);
+  appendFreeRun(table.blockTemplate, first, end, append);
 }
 
 using PieceIterator = std::map<std::int32_t, KeptPiece>::iterator;
@@ -265,7 +266,7 @@ std::int64_t pieceEnd(const Table &table, std::int32_t piece) {
 
 void dropPiece(Table &table, PieceIterator piece) {
   table.keptBytes -= piece->second.capacity;
-  table.pieces.erase(piece);
+  table.keptPieces.erase(piece);
 }
 
 // Room for `length` bytes in the piece, growing its text in steps that
@@ -302,12 +303,12 @@ bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
 bool keepPiece(Table &table, std::int32_t number) {
   const std::int64_t first = pieceStart(number);
   const std::int64_t end = pieceEnd(table, number);
-  const auto piece = table.pieces.emplace(number, KeptPiece{}).first;
+  const auto piece = table.keptPieces.emplace(number, KeptPiece{}).first;
   KeptPiece &kept = piece->second;
   std::int64_t length = freeLength(first, end);
-  const auto entries = table.stored.find(number);
+  const auto entries = table.entries.find(number);
   for (std::size_t mark = 0;
-       entries != table.stored.end() && mark < entries->second.marks.size();
+       entries != table.entries.end() && mark < entries->second.marks.size();
        ++mark) {
     const std::int64_t extra = extraLength(entries->second, mark);
     length += extra;
@@ -323,16 +324,6 @@ bool keepPiece(Table &table, std::int32_t number) {
   };
   appendBuckets(table, first, end, append);
   return true;
-}
-
-// Keeps the pieces not kept yet, from the first on, until one is refused.
-void keepEveryPiece(Table &table) {
-  const std::int32_t pieces = (table.M - 1) / pieceBuckets + 1;
-  for (std::int32_t number = 0; number < pieces; ++number) {
-    if (table.pieces.count(number) == 0 && !keepPiece(table, number)) {
-      return;
-    }
-  }
 }
 
 void keepNewEntry(Table &table, PieceIterator piece,
@@ -378,8 +369,8 @@ struct StoredPlace {
 };
 
 StoredPlace findStored(const Table &table, std::int32_t bucket) {
-  const auto piece = table.stored.find(bucket / pieceBuckets);
-  if (piece == table.stored.end()) {
+  const auto piece = table.entries.find(bucket / pieceBuckets);
+  if (piece == table.entries.end()) {
     return {};
   }
   const std::size_t mark = markFrom(piece->second, bucket);
@@ -416,7 +407,7 @@ std::string_view storedKey(const Table &table, std::int32_t bucket) {
 void storePair(Table &table, std::int32_t bucket, std::string_view key,
                std::int32_t value) {
   const std::int32_t newPiece = bucket / pieceBuckets;
-  PieceEntries &entries = table.stored[newPiece];
+  PieceEntries &entries = table.entries[newPiece];
   const std::size_t newMark = markFrom(entries, bucket);
   const std::size_t at = markStart(entries, newMark);
 
@@ -460,26 +451,23 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   if (table.pairCount == 2) {
     // The first pair's piece as well; a piece it shares with the new pair
     // is kept below, with both in it.
-    for (const auto &[other, otherEntries] : table.stored) {
+    for (const auto &[other, otherEntries] : table.entries) {
       if (other != newPiece) {
         keepPiece(table, other);
       }
     }
   }
-  const auto piece = table.pieces.find(newPiece);
-  if (piece == table.pieces.end()) {
+  const auto piece = table.keptPieces.find(newPiece);
+  if (piece == table.keptPieces.end()) {
     keepPiece(table, newPiece);
   } else {
     keepNewEntry(table, piece, entries, newMark);
-  }
-  if (table.pairCount == pairsBeforeKeepingAll) {
-    keepEveryPiece(table);
   }
 }
 
 void writeListing(const Table &table) {
   std::int64_t first = 0;
-  for (const auto &[number, piece] : table.pieces) {
+  for (const auto &[number, piece] : table.keptPieces) {
     putBuckets(table, first, pieceStart(number));
     putDirect(std::string_view(piece.text.get(), piece.length));
     first = pieceEnd(table, number);
@@ -498,6 +486,10 @@ void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
   appendBuckets(table, first, end, append);
 }
 
-std::size_t keptPieces(const Table &table) { return table.pieces.size(); }
-
-std::size_t keptBytes(const Table &table) { return table.keptBytes; }
+std::size_t keptBytes(const Table &table) {
+  std::size_t bytes = 0;
+  for (const auto &[number, piece] : table.keptPieces) {
+    bytes += piece.capacity;
+  }
+  return bytes;
+}

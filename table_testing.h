@@ -18,7 +18,6 @@ std::int32_t listingPieceBuckets();
 // output buffer, as the listing shows them, with the listing's own writer.
 void putBuckets(const Table &table, std::int64_t first, std::int64_t end);
 
-// How many pieces of the listing are kept between insertions, and the bytes
-// they hold room for.
-std::size_t keptPieces(const Table &table);
+// The bytes that the kept pieces of the listing hold room for, counted
+// piece by piece.
 std::size_t keptBytes(const Table &table);

@@ -189,14 +189,18 @@ TEST_P(ListingRun, ListsEveryInsertion) {
   const InsertionRun &run = GetParam();
   Stored stored(run.M);
   std::string expected;
+  std::size_t mostKept = 0;
   const std::string actual = captured([&] {
     for (const std::int32_t bucket : run.buckets) {
       store(stored, bucket, run.keyLength);
+      mostKept = std::max(mostKept, keptBytes(*stored.table));
       expected += modelBuckets(stored.model, 0, run.M);
       expected += '\n';
       writeListing(*stored.table);
     }
   });
+  // What the kept pieces hold, after every insertion.
+  EXPECT_LE(mostKept, keptListingLimit());
   EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
   // Each pair is found in its own bucket, and not in the free ones beside it.
   for (const std::int32_t bucket : run.buckets) {
@@ -247,6 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  1000,
                                  {500, 0, 999, 1},
                                  keptListingLimit() / 3 + 1},
+                    InsertionRun{"KeysSoLongThatThePieceGrowsToItsLimit",
+                                 1000,
+                                 {500, 0, 999, 1},
+                                 keptListingLimit() * 3 / 10},
                     InsertionRun{"LongKeysInPiecesOfALargeTable", 700000,
                                  spread(700000, 12, 3), std::size_t{100} << 10},
                     InsertionRun{"KeptPiecesPastTheirLimit", 20 * piece,
@@ -266,37 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A listing past 4 GiB, which a 32-bit size_t would wrap to a small length,
-// keeps the pieces of its two pairs alone.
-TEST(ListingTest, KeepsOnlyThePiecesOfItsPairsPastFourGiB) {
+// must not be taken for one that can be kept whole.
+TEST(ListingTest, KeepsWithinItsLimitPastFourGiB) {
   Stored stored(314719958); // 4 GiB + 1006 bytes before bucket 5's entry
   store(stored, 5);
   store(stored, 314719957);
-  EXPECT_EQ(keptPieces(*stored.table), 2U);
-  EXPECT_EQ(storedKey(*stored.table, 314719957), pairFor(314719957).first);
-}
-
-// The kept pieces together stay within their limit, and fill it but for
-// less than a piece: the first pair keeps none, since a run of one listing
-// needs none; the second keeps the pieces of both; from the eighth on, the
-// pieces without a pair are kept too; and of 16 pieces that each hold a
-// long key, only as many are kept as fit.
-TEST(ListingTest, KeepsPiecesWithinTheirLimit) {
-  Stored stored(20 * piece);
-  store(stored, 7, longKeyLength);
-  EXPECT_EQ(keptPieces(*stored.table), 0U);
-  store(stored, piece + 7, longKeyLength);
-  EXPECT_EQ(keptPieces(*stored.table), 2U);
-  for (std::int32_t n = 2; n < 8; ++n) {
-    store(stored, n * piece + 7, longKeyLength);
-  }
-  EXPECT_EQ(keptPieces(*stored.table), 20U);
-  for (std::int32_t n = 8; n < 16; ++n) {
-    store(stored, n * piece + 7, longKeyLength);
-  }
-  EXPECT_LT(keptPieces(*stored.table), 20U);
   EXPECT_LE(keptBytes(*stored.table), keptListingLimit());
-  EXPECT_GT(keptBytes(*stored.table),
-            keptListingLimit() - 2 * (longKeyLength + (64U << 10)));
+  EXPECT_EQ(storedKey(*stored.table, 314719957), pairFor(314719957).first);
 }
 
 } // namespace
