@@ -2,9 +2,10 @@
 // do. It reads all of standard input as cat does, holds the longest key
 // three times, as the dialogue must (the key read, the hash's own copy of
 // it, the stored entry), and writes the dialogue's output, which it is given
-// as a file, as cat does. It is a C++ program, so that it loads the C++
-// runtime the way the build under test does: linked in, or shared.
-// Usage: floor OUTPUT LONGEST-KEY-BYTES < input > output
+// as a file, as cat does: each output byte is put in a buffer once, as the
+// dialogue must put it, and written from there. It is a C++ program, so that it
+// loads the C++ runtime the way the build under test does: linked in, or
+// shared. Usage: floor OUTPUT LONGEST-KEY-BYTES < input > output
 #include <fcntl.h>
 #include <unistd.h>
 
