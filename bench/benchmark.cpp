@@ -238,6 +238,7 @@ std::vector<std::string> longKeys(std::int32_t M, std::size_t count,
     std::sort(found.rbegin(), found.rend());
   }
   std::vector<std::string> keys;
+  keys.reserve(found.size());
   for (const auto &[bucket, keyLength] : found) {
     keys.emplace_back(keyLength, 'k');
   }

@@ -49,8 +49,11 @@ int main(int argc, char **argv) {
   const std::size_t longest = std::strtoull(argv[2], nullptr, 10);
   // Three copies, each written once, as the key's bytes are.
   std::string key(longest, 'k');
+  // NOLINTBEGIN(performance-unnecessary-copy-initialization): the copies are
+  // what the floor is for.
   const std::string hashed = key;
   const std::string stored = hashed;
+  // NOLINTEND(performance-unnecessary-copy-initialization)
   const int output = open(argv[1], O_RDONLY);
   const bool done = output >= 0 && copy(STDIN_FILENO, -1) &&
                     copy(output, STDOUT_FILENO) &&
