@@ -69,7 +69,9 @@ bool isSpace(char byte) {
 bool isDigit(char byte) {
   return notDigit(static_cast<unsigned char>(byte)) == 0;
 }
-bool isZero(char byte) { return byte == '0'; }
+bool isZero(char byte) {
+  return notZero(static_cast<unsigned char>(byte)) == 0;
+}
 
 // A run of megabytes is passed a block at a time; the block that holds the
 // run's end is looked at a byte at a time.
