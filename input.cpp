@@ -99,13 +99,37 @@ bool blockOfKey(std::size_t at) {
   return nearest != 0;
 }
 
+// A long run mostly repeats itself: one byte over and over, pairs, all six
+// blanks in turn. Once `repeatBytes` bytes of a run are behind, a block that
+// repeats, byte for byte, the bytes that many before it is part of the run,
+// at one compare a byte; 48 is a multiple of every period up to 4 and of 6, 8,
+// 12, 16 and 24. A run that does not repeat so is not compared again.
+constexpr std::size_t repeatBytes = 48;
+
+bool blockRepeats(std::size_t at) {
+  unsigned char differs = 0;
+  for (std::size_t n = 0; n < blockBytes; ++n) {
+    differs |= static_cast<unsigned char>(inBuffer[at + n] ^
+                                          inBuffer[at + n - repeatBytes]);
+  }
+  return differs == 0;
+}
+
 // Where the first byte from `from` on that `takes` refuses stands, or
 // `end`, passing whole blocks where `block` says all are taken.
 template <bool (*block)(std::size_t), bool (*takes)(char)>
 std::size_t runEnd(std::size_t from, std::size_t end) {
+  const std::size_t start = from;
+  bool repeating = true;
   for (;;) {
-    while (end - from >= blockBytes && block(from)) {
-      from += blockBytes;
+    for (; end - from >= blockBytes; from += blockBytes) {
+      if (repeating && from - start >= repeatBytes && blockRepeats(from)) {
+        continue;
+      }
+      repeating = repeating && from - start < repeatBytes;
+      if (!block(from)) {
+        break;
+      }
     }
     const std::size_t stop = from + std::min(end - from, blockBytes);
     while (from < stop && takes(inBuffer[from])) {

@@ -1,7 +1,8 @@
 // The reader linked directly, fed one long stream of items from a file on
 // standard input: keys, whitespace runs and values of every length up to
 // 700 bytes, so that each kind of run ends at every place in and across the
-// reader's blocks and buffers, each item checked as it is read.
+// reader's blocks and buffers, and items that repeat, each item checked as
+// it is read.
 #include "input.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
     stream += std::string(n * 11 % 701, '0');
     stream += std::to_string(value < 0 ? -static_cast<long>(value) : value);
     items.push_back({key, value});
+  }
+  // Then items that repeat every 48 bytes: each run begins where the 48
+  // bytes before it are the same as its own, other items included.
+  for (std::size_t n = 0; n < 2000; ++n) {
+    stream += std::string(23, ' ') + "q" + std::string(20, '\t') + "0007";
+    items.push_back({"q", 7});
   }
   // Last, a value whose digits run on past the bound, then one more item
   // that must not be read.
