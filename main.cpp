@@ -61,7 +61,7 @@ int main() {
 
   for (;;) {
     put("Enter a string key word to insert: ");
-    readInto(myWord);
+    const bool newKey = readInto(myWord);
     if (myWord.empty()) {
       // Input ended before any key: there is nothing to hash or report.
       endPromptLine();
@@ -72,7 +72,11 @@ int main() {
     put(": ");
     readInto(myValue);
 
-    bucketId = myHash2(myWord, M);
+    // A key that could not be read leaves the last one in place, and with it
+    // the bucket it hashed to: a key of megabytes is not copied again.
+    if (newKey) {
+      bucketId = myHash2(myWord, M);
+    }
     put("\nYour key word hashed to ");
     putInt(bucketId);
     put("\n");
