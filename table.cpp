@@ -21,15 +21,16 @@ namespace {
 
 // The table is cut into pieces of pieceBuckets buckets. The stored pairs of
 // a piece keep their entry texts, "B5(cat:1), ", formatted once when they
-// are stored, side by side in bucket order, so that building a listing reads
-// them in sequence.
+// are stored, one after another in the order they came, so that storing one
+// moves no other; their marks, in bucket order, say where each one is.
 constexpr std::int32_t pieceBuckets = 4096;
 
-// Where a stored pair's entry text ends among its piece's entries, and how
+// Where a stored pair's entry text is among its piece's entries, and how
 // long its key is: the key starts after "B", the number and "(".
 struct StoredMark {
   std::int32_t bucket = 0;
-  std::size_t end = 0;
+  std::size_t start = 0;
+  std::size_t length = 0;
   std::size_t keyLength = 0;
 };
 
@@ -125,14 +126,9 @@ constexpr std::int64_t freeLength(std::int64_t first, std::int64_t end) {
   return 5 * (end - first) + digitsBelow(end) - digitsBelow(first);
 }
 
-std::size_t markStart(const PieceEntries &entries, std::size_t mark) {
-  return mark == 0 ? 0 : entries.marks[mark - 1].end;
-}
-
 std::string_view entryText(const PieceEntries &entries, std::size_t mark) {
-  const std::size_t start = markStart(entries, mark);
   return std::string_view(entries.text)
-      .substr(start, entries.marks[mark].end - start);
+      .substr(entries.marks[mark].start, entries.marks[mark].length);
 }
 
 // What a stored entry adds to the free entry of its bucket.
@@ -409,7 +405,6 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   const std::int32_t newPiece = bucket / pieceBuckets;
   PieceEntries &entries = table.entries[newPiece];
   const std::size_t newMark = markFrom(entries, bucket);
-  const std::size_t at = markStart(entries, newMark);
 
   // "B5(" and ":1), " around the key, which is copied once.
   char head[16];
@@ -425,24 +420,12 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   const auto tailLength = static_cast<std::size_t>(tailEnd - tail);
   const std::size_t length = headLength + key.size() + tailLength;
   std::string &text = entries.text;
-  if (at == text.size()) {
-    // At the end nothing moves, and the key's bytes are written once.
-    text.reserve(at + length);
-    text.append(head, headLength).append(key).append(tail, tailLength);
-  } else {
-    // Moves only the entries after it in its piece.
-    text.insert(at, length, '\0');
-    char *place = text.data() + at;
-    place = std::copy(head, headEnd, place);
-    place = std::copy(key.begin(), key.end(), place);
-    std::copy(tail, tailEnd, place);
-  }
+  const std::size_t at = text.size();
+  text.reserve(at + length);
+  text.append(head, headLength).append(key).append(tail, tailLength);
   entries.marks.insert(entries.marks.begin() +
                            static_cast<std::ptrdiff_t>(newMark),
-                       StoredMark{bucket, at + length, key.size()});
-  for (std::size_t later = newMark + 1; later < entries.marks.size(); ++later) {
-    entries.marks[later].end += length;
-  }
+                       StoredMark{bucket, at, length, key.size()});
   ++table.pairCount;
 
   if (table.pairCount < 2) {
