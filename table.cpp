@@ -21,9 +21,12 @@ namespace {
 
 // The table is cut into pieces of pieceBuckets buckets. The stored pairs of
 // a piece keep their entry texts, "B5(cat:1), ", formatted once when they
-// are stored, one after another in the order they came, so that storing one
-// moves no other; their marks, in bucket order, say where each one is.
+// are stored, in one text; their marks, in bucket order, say where each one
+// is. A new entry goes where bucket order puts it, so that a listing reads
+// the text in sequence, unless that would move more than movedLimit bytes
+// of entries after it: then it goes at the end, and a long key moves none.
 constexpr std::int32_t pieceBuckets = 4096;
+constexpr std::size_t movedLimit = std::size_t{64} << 10;
 
 // Where a stored pair's entry text is among its piece's entries, and how
 // long its key is: the key starts after "B", the number and "(".
@@ -420,9 +423,29 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   const auto tailLength = static_cast<std::size_t>(tailEnd - tail);
   const std::size_t length = headLength + key.size() + tailLength;
   std::string &text = entries.text;
-  const std::size_t at = text.size();
-  text.reserve(at + length);
-  text.append(head, headLength).append(key).append(tail, tailLength);
+  std::size_t at = 0;
+  if (newMark != 0) {
+    const StoredMark &before = entries.marks[newMark - 1];
+    at = before.start + before.length;
+  }
+  if (text.size() - at > movedLimit) {
+    at = text.size();
+  }
+  if (at == text.size()) {
+    text.reserve(at + length);
+    text.append(head, headLength).append(key).append(tail, tailLength);
+  } else {
+    text.insert(at, length, '\0');
+    char *place = text.data() + at;
+    place = std::copy(head, headEnd, place);
+    place = std::copy(key.begin(), key.end(), place);
+    std::copy(tail, tailEnd, place);
+    for (StoredMark &moved : entries.marks) {
+      if (moved.start >= at) {
+        moved.start += length;
+      }
+    }
+  }
   entries.marks.insert(entries.marks.begin() +
                            static_cast<std::ptrdiff_t>(newMark),
                        StoredMark{bucket, at, length, key.size()});
