@@ -103,7 +103,7 @@ struct Table {
   std::map<std::int32_t, PieceEntries> entries; // by piece, where it has pairs
   std::size_t pairCount = 0;
   std::map<std::int32_t, KeptPiece> keptPieces; // by piece number
-  std::size_t keptBytes = 0;                    // their capacity together
+  std::size_t keptCapacity = 0;                 // of the kept pieces together
 };
 
 namespace {
@@ -264,7 +264,7 @@ std::int64_t pieceEnd(const Table &table, std::int32_t piece) {
 }
 
 void dropPiece(Table &table, PieceIterator piece) {
-  table.keptBytes -= piece->second.capacity;
+  table.keptCapacity -= piece->second.capacity;
   table.keptPieces.erase(piece);
 }
 
@@ -274,7 +274,7 @@ void dropPiece(Table &table, PieceIterator piece) {
 // runs out here costs only speed.
 bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
   KeptPiece &kept = piece->second;
-  const std::size_t others = table.keptBytes - kept.capacity;
+  const std::size_t others = table.keptCapacity - kept.capacity;
   if (length > static_cast<std::int64_t>(keptLimit - others)) {
     dropPiece(table, piece);
     return false;
@@ -292,7 +292,7 @@ bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
   }
   static_cast<void>(kept.text.release()); // now part of `grown`
   kept.text.reset(static_cast<char *>(grown));
-  table.keptBytes += capacity - kept.capacity;
+  table.keptCapacity += capacity - kept.capacity;
   kept.capacity = capacity;
   return true;
 }
