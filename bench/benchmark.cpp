@@ -359,6 +359,16 @@ std::vector<MakeShape> shapes() {
                       "10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
   });
   all.emplace_back([] {
+    // No period for the reader to find: every block takes the exact test.
+    Random random(11);
+    std::string mixed(fifty, ' ');
+    for (char &byte : mixed) {
+      byte = blanks[static_cast<std::size_t>(random.below(6))];
+    }
+    return inputShape("50 MB of the six blanks in random order",
+                      "10\n" + mixed + "cat 1\n", 3);
+  });
+  all.emplace_back([] {
     return inputShape("a value of 50,000,000 leading zeros",
                       "10\ncat " + repeated("0", fifty) + "5\n", 3);
   });
