@@ -3,7 +3,6 @@
 #include "output.h"
 #include "platform.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -116,29 +115,25 @@ bool blockRepeats(std::size_t at) {
 }
 
 // Where the first byte from `from` on that `takes` refuses stands, or
-// `end`, passing whole blocks where `block` says all are taken.
+// `end`, passing whole blocks where `block` says all are taken: the block
+// that `block` refuses holds the byte, so only that one is walked.
 template <bool (*block)(std::size_t), bool (*takes)(char)>
 std::size_t runEnd(std::size_t from, std::size_t end) {
   const std::size_t start = from;
   bool repeating = true;
-  for (;;) {
-    for (; end - from >= blockBytes; from += blockBytes) {
-      if (repeating && from - start >= repeatBytes && blockRepeats(from)) {
-        continue;
-      }
-      repeating = repeating && from - start < repeatBytes;
-      if (!block(from)) {
-        break;
-      }
+  for (; end - from >= blockBytes; from += blockBytes) {
+    if (repeating && from - start >= repeatBytes && blockRepeats(from)) {
+      continue;
     }
-    const std::size_t stop = from + std::min(end - from, blockBytes);
-    while (from < stop && takes(inBuffer[from])) {
-      ++from;
-    }
-    if (from != stop || from == end) {
-      return from;
+    repeating = repeating && from - start < repeatBytes;
+    if (!block(from)) {
+      break;
     }
   }
+  while (from < end && takes(inBuffer[from])) {
+    ++from;
+  }
+  return from;
 }
 
 bool isKeyByte(char byte) { return !isSpace(byte); }
