@@ -154,6 +154,24 @@ inline int waitForExit(pid_t pid) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
+// A dialogue test that fails an assertion returns before it finishes its
+// child, which would then wait for input, or spin, long after the test: a
+// child started through this is killed and reaped when it goes out of scope
+// unless finishChild(running, ...) has taken it.
+struct RunningChild {
+  Child child;
+  explicit RunningChild(const Child &started) : child(started) {}
+  RunningChild(const RunningChild &) = delete;
+  RunningChild &operator=(const RunningChild &) = delete;
+  ~RunningChild() {
+    if (child.pid > 0) {
+      kill(child.pid, SIGKILL);
+      waitForExit(child.pid);
+      closeAll({child.input, child.output, child.errors});
+    }
+  }
+};
+
 using Deadline = std::chrono::steady_clock::time_point;
 
 // A deadline is there to end a run that hangs, not to time one: under an
@@ -258,6 +276,14 @@ inline Finished finishChild(Child child, std::string_view input,
   }
   finished.status = waitForExit(child.pid);
   return finished;
+}
+
+// Takes the child from `running`, so that it is not killed again.
+inline Finished finishChild(RunningChild &running, std::string_view input,
+                            double seconds) {
+  const Child child = running.child;
+  running.child = Child{};
+  return finishChild(child, input, seconds);
 }
 
 inline Finished runProgram(const char *program, std::string_view input,

@@ -68,8 +68,9 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
        [] { return fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK) == 0; }},
   };
   for (const auto &input : inputs) {
-    const Child child =
-        startChild(QUORVALE_PROGRAM, {0, nullptr, input.prepare});
+    RunningChild running(
+        startChild(QUORVALE_PROGRAM, {0, nullptr, input.prepare}));
+    const Child &child = running.child;
     ASSERT_GT(child.pid, 0);
     std::string seen;
     for (const auto &[prompt, answer] : exchanges) {
@@ -81,7 +82,7 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
       ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),
                 static_cast<ssize_t>(line.size()));
     }
-    const Finished rest = finishChild(child, "", 10);
+    const Finished rest = finishChild(running, "", 10);
     EXPECT_EQ(seen + rest.output,
               readFile(std::string(TRANSCRIPTS) + "/worked.out"))
         << input.what;
@@ -96,7 +97,8 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
 // another read. Standard input stays open, so a read more would hang.
 TEST(DialogueTest, EndsAValuePastItsBoundWithoutReadingOn) {
   for (const char *value : {"99999999999\n", "-2147483649 ", "+4294967296x"}) {
-    const Child child = startChild(QUORVALE_PROGRAM);
+    RunningChild running(startChild(QUORVALE_PROGRAM));
+    const Child &child = running.child;
     ASSERT_GT(child.pid, 0);
     std::string seen;
     for (const auto &[prompt, answer] :
@@ -111,7 +113,7 @@ TEST(DialogueTest, EndsAValuePastItsBoundWithoutReadingOn) {
     EXPECT_TRUE(readUntil(child, seen, "Table load factor = 0.1\n", 10))
         << "after the value " << value << " the program showed:\n"
         << seen;
-    const Finished rest = finishChild(child, "", 10);
+    const Finished rest = finishChild(running, "", 10);
     EXPECT_EQ(rest.status, 0) << value;
   }
 }
@@ -188,12 +190,13 @@ TEST(DialogueTest, WidensItsOutputPipe) {
     expected *= 2;
   }
   expected = std::max(expected, 64L << 10);
-  const Child child = startChild(QUORVALE_PROGRAM, {64 << 10, nullptr, {}});
+  RunningChild running(startChild(QUORVALE_PROGRAM, {64 << 10, nullptr, {}}));
+  const Child &child = running.child;
   ASSERT_GT(child.pid, 0);
   std::string seen;
   ASSERT_TRUE(readUntil(child, seen, "(# of buckets, ex:10): ", 10));
   EXPECT_EQ(fcntl(child.output, F_GETPIPE_SZ), expected);
-  const Finished rest = finishChild(child, "10\ncat 1\ndog 2\napple 3\n", 10);
+  const Finished rest = finishChild(running, "10\ncat 1\ndog 2\napple 3\n", 10);
   EXPECT_EQ(seen + rest.output,
             readFile(std::string(TRANSCRIPTS) + "/worked.out"));
   EXPECT_EQ(rest.status, 0);
