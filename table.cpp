@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
+#include <new>
 #include <vector>
 
 namespace {
@@ -37,8 +37,20 @@ struct StoredMark {
   std::size_t keyLength = 0;
 };
 
+struct FreeText {
+  void operator()(char *text) const { std::free(text); }
+};
+
+// It grows with realloc, which can extend a block in place, so that a text
+// of megabytes of keys is not held twice while it grows.
+struct EntryText {
+  std::unique_ptr<char[], FreeText> bytes;
+  std::size_t length = 0;
+  std::size_t capacity = 0;
+};
+
 struct PieceEntries {
-  std::string text;
+  EntryText text;
   std::vector<StoredMark> marks;
 };
 
@@ -56,10 +68,6 @@ struct PieceEntries {
 constexpr std::size_t keptLimit = std::size_t{8} << 20;
 constexpr std::int32_t groupBuckets = 64;
 constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
-
-struct FreeText {
-  void operator()(char *text) const { std::free(text); }
-};
 
 // It grows with realloc, which can extend a block in place instead of holding
 // the old and the new one at once.
@@ -130,8 +138,8 @@ constexpr std::int64_t freeLength(std::int64_t first, std::int64_t end) {
 }
 
 std::string_view entryText(const PieceEntries &entries, std::size_t mark) {
-  return std::string_view(entries.text)
-      .substr(entries.marks[mark].start, entries.marks[mark].length);
+  return {entries.text.bytes.get() + entries.marks[mark].start,
+          entries.marks[mark].length};
 }
 
 // What a stored entry adds to the free entry of its bucket.
@@ -360,6 +368,35 @@ void keepNewEntry(Table &table, PieceIterator piece,
   kept.length += count;
 }
 
+// Room for `needed` bytes, growing in steps that double. Where realloc
+// fails, the text moves to a new block, asked for as operator new asks:
+// memory that runs out there ends the run, as at any other allocation.
+void makeRoom(EntryText &text, std::size_t needed) {
+  if (needed <= text.capacity) {
+    return;
+  }
+  const std::size_t capacity = std::max(needed, 2 * text.capacity);
+  if (void *grown = std::realloc(text.bytes.get(), capacity)) {
+    static_cast<void>(text.bytes.release()); // now part of `grown`
+    text.bytes.reset(static_cast<char *>(grown));
+  } else {
+    void *moved = std::malloc(capacity);
+    while (moved == nullptr) {
+      const std::new_handler handler = std::get_new_handler();
+      if (handler == nullptr) {
+        throw std::bad_alloc();
+      }
+      handler();
+      moved = std::malloc(capacity);
+    }
+    if (text.length != 0) {
+      std::memcpy(moved, text.bytes.get(), text.length);
+    }
+    text.bytes.reset(static_cast<char *>(moved));
+  }
+  text.capacity = capacity;
+}
+
 // Where the pair stored in `bucket` is: its piece's entries and its mark
 // among them; no entries where the bucket is free.
 struct StoredPlace {
@@ -422,30 +459,29 @@ void storePair(Table &table, std::int32_t bucket, std::string_view key,
   const auto headLength = static_cast<std::size_t>(headEnd - head);
   const auto tailLength = static_cast<std::size_t>(tailEnd - tail);
   const std::size_t length = headLength + key.size() + tailLength;
-  std::string &text = entries.text;
+  EntryText &text = entries.text;
   std::size_t at = 0;
   if (newMark != 0) {
     const StoredMark &before = entries.marks[newMark - 1];
     at = before.start + before.length;
   }
-  if (text.size() - at > movedLimit) {
-    at = text.size();
+  if (text.length - at > movedLimit) {
+    at = text.length;
   }
-  if (at == text.size()) {
-    text.reserve(at + length);
-    text.append(head, headLength).append(key).append(tail, tailLength);
-  } else {
-    text.insert(at, length, '\0');
-    char *place = text.data() + at;
-    place = std::copy(head, headEnd, place);
-    place = std::copy(key.begin(), key.end(), place);
-    std::copy(tail, tailEnd, place);
+  makeRoom(text, text.length + length);
+  char *place = text.bytes.get() + at;
+  if (at != text.length) {
+    std::memmove(place + length, place, text.length - at);
     for (StoredMark &moved : entries.marks) {
       if (moved.start >= at) {
         moved.start += length;
       }
     }
   }
+  text.length += length;
+  place = std::copy(head, headEnd, place);
+  place = std::copy(key.begin(), key.end(), place);
+  std::copy(tail, tailEnd, place);
   entries.marks.insert(entries.marks.begin() +
                            static_cast<std::ptrdiff_t>(newMark),
                        StoredMark{bucket, at, length, key.size()});

@@ -5,8 +5,8 @@
 //   names it, and standard output is exactly what came before it: a prefix
 //   of the whole output, plus a newline only where that ends a prompt's line;
 // - an interrupted or partial transfer, a transfer that would block and a
-//   realloc that fails (the kept piece is dropped and built instead) change
-//   nothing: the whole output, status 0.
+//   realloc that fails (a kept piece is dropped and built instead; stored
+//   entries move to a new block) change nothing: the whole output, status 0.
 #include "child_process.h"
 #include "dialogue_model.h"
 #include "read_file.h"
