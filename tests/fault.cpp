@@ -9,7 +9,9 @@
 //   write    write to descriptor 1: EIO, ENOSPC, EINTR, EAGAIN, or short (one
 //            byte written)
 //   alloc    malloc or calloc: ENOMEM (operator new allocates through malloc)
-//   realloc  realloc: ENOMEM
+//   realloc  realloc: ENOMEM; "realloc N ENOMEM exhausted" is memory that
+//            has run out: from that realloc on, every malloc, calloc and
+//            realloc fails too
 // Every other call goes through untouched. Where QUORVALE_FAULT_COUNTS names
 // a file, the library writes there, when the program exits normally, how
 // many calls of each kind it made: "read R write W alloc A realloc X".
@@ -53,6 +55,7 @@ struct Injection {
   long callNumber = 0; // 0: inject nothing; everyCall: every one
   int mode = 0;        // an errno, or shortTransfer
   bool hangup = false;
+  bool exhausted = false;
 };
 
 // False when `bytes` could not all be written to `fd`; a write that is
@@ -129,8 +132,10 @@ Injection parse(const char *request) {
     }
   }
   chosen.hangup = std::strcmp(flag, "hangup") == 0;
+  chosen.exhausted = std::strcmp(flag, "exhausted") == 0;
   known = known && knownKind && knownMode &&
-          (flag[0] == '\0' || (chosen.hangup && chosen.kind == readKind));
+          (flag[0] == '\0' || (chosen.hangup && chosen.kind == readKind) ||
+           (chosen.exhausted && chosen.kind == reallocKind));
   if (!known) {
     // The abort fails the run whether or not the line could be written.
     static const char complaint[] = "fault: cannot read QUORVALE_FAULT\n";
@@ -153,6 +158,7 @@ const Injection &injection() {
 
 long calls[kindCount] = {};
 bool hungUp = false;
+bool memoryExhausted = false;
 
 // Counts a call of `kind`; true when it is the one to fail.
 bool chosenCall(Kind kind) {
@@ -196,7 +202,7 @@ struct CountReport {
 } // namespace
 
 extern "C" void *malloc(size_t size) {
-  if (chosenCall(allocKind)) {
+  if (chosenCall(allocKind) || memoryExhausted) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -204,7 +210,7 @@ extern "C" void *malloc(size_t size) {
 }
 
 extern "C" void *calloc(size_t count, size_t size) {
-  if (chosenCall(allocKind)) {
+  if (chosenCall(allocKind) || memoryExhausted) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -212,7 +218,8 @@ extern "C" void *calloc(size_t count, size_t size) {
 }
 
 extern "C" void *realloc(void *old, size_t size) {
-  if (chosenCall(reallocKind)) {
+  if (chosenCall(reallocKind) || memoryExhausted) {
+    memoryExhausted = injection().exhausted;
     errno = ENOMEM;
     return nullptr;
   }

@@ -170,6 +170,9 @@ struct CallKind {
   const char *name;
   std::vector<Mode> modes;
   const char *report; // the start of its line on standard error
+  // Memory that runs out ends the run or, where the program can do without
+  // what it asked for, changes nothing; its line names no errno.
+  bool memory = false;
 };
 
 // A read and a write go the same ways: EIO ends the run, and one that would
@@ -193,14 +196,21 @@ const CallKind writeFailures = {
 // program can do without it (a kept piece, the pipe widening's file),
 // changes nothing.
 const CallKind allocFaults = {
-    "alloc", {{"ENOMEM", true, 0}}, "quorvale: out of memory"};
+    "alloc", {{"ENOMEM", true, 0}}, "quorvale: out of memory", true};
 const CallKind reallocFaults = {"realloc", {{"ENOMEM", false, 0}}, ""};
+// A realloc that fails where memory has run out: what the program does
+// instead (drops a kept piece, or moves stored entries to a new block) must
+// end out of memory, or do without.
+const CallKind reallocExhaustion = {"realloc",
+                                    {{"ENOMEM exhausted", true, 0}},
+                                    "quorvale: out of memory",
+                                    true};
 
 // Empty when `run` is what the fault may lead to; otherwise what is wrong.
 std::string judge(const CallKind &kind, const Mode &mode,
                   const ModelRun &expected, const Outcome &run) {
   const bool mayFail = mode.fails;
-  const bool maySucceed = !mode.fails || std::string(kind.name) == "alloc";
+  const bool maySucceed = !mode.fails || kind.memory;
   const std::size_t length = run.outputLength;
   const std::string wrote = "wrote " + std::to_string(length) + " bytes of " +
                             std::to_string(expected.output.size()) +
@@ -217,7 +227,7 @@ std::string judge(const CallKind &kind, const Mode &mode,
            ", standard error: " + run.errors;
   }
   std::string line = kind.report;
-  if (std::string(kind.name) != "alloc") {
+  if (!kind.memory) {
     line += std::strerror(mode.cause);
   }
   if (run.errors != line + "\n") {
@@ -297,6 +307,8 @@ std::vector<Row> rows() {
 #ifndef QUORVALE_COVERAGE
   table.insert(table.end(), {{kept, &allocFaults},
                              {crossing, &allocFaults},
+                             {kept, &reallocExhaustion},
+                             {crossing, &reallocExhaustion},
                              {built, &allocFaults},
                              {longKey, &allocFaults}});
 #endif
@@ -313,10 +325,20 @@ TEST(FaultSweepDialogues, CrossingTakesThreePieces) {
 
 INSTANTIATE_TEST_SUITE_P(Dialogues, FaultSweep, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row> &paramInfo) {
-                           std::string kind = paramInfo.param.kind->name;
-                           kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+                           // "Kept", "realloc", "ENOMEM exhausted":
+                           // KeptReallocExhausted.
+                           const auto capitalised = [](std::string word) {
+                             word[0] = static_cast<char>(word[0] - 'a' + 'A');
+                             return word;
+                           };
+                           const CallKind &kind = *paramInfo.param.kind;
+                           const std::string mode = kind.modes.front().name;
+                           const std::size_t flag = mode.find(' ');
                            return std::string(paramInfo.param.dialogue.name) +
-                                  kind;
+                                  capitalised(kind.name) +
+                                  (flag == std::string::npos
+                                       ? ""
+                                       : capitalised(mode.substr(flag + 1)));
                          });
 
 #ifndef QUORVALE_SANITIZED
