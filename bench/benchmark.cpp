@@ -117,6 +117,17 @@ double median(std::vector<double> figures) {
   return figures[figures.size() / 2];
 }
 
+// The median of the rounds' ratios: a round's two runs are next to each
+// other, so what the machine does meanwhile weighs on both alike.
+double medianRatio(const std::vector<double> &ours,
+                   const std::vector<double> &floors) {
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < ours.size(); ++round) {
+    ratios.push_back(ours[round] / floors[round]);
+  }
+  return median(ratios);
+}
+
 bool sameBytes(const std::string &left, const std::string &right) {
   std::ifstream a(left, std::ios::binary), b(right, std::ios::binary);
   std::vector<char> chunkA(1 << 20), chunkB(1 << 20);
@@ -256,10 +267,12 @@ std::string repeated(const std::string &pattern, std::size_t count) {
   return text;
 }
 
+// Input shapes take a few milliseconds a run, where a run's own noise is
+// large: many rounds; a key of 30 MB takes a tenth of a second, fewer.
 Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
   Shape shape{std::move(name), std::move(input), longestKey, longestKey};
   shape.yardstick = longestKey < 100000; // its 32-bit sum overflows past that
-  shape.rounds = 15;
+  shape.rounds = longestKey < 1000000 ? 51 : 15;
   return shape;
 }
 
@@ -447,8 +460,8 @@ void measure(Shape shape, const std::string &quorvale,
   std::remove(ours.c_str());
   std::remove(input.c_str());
 
-  const double toNull = median(alone) / median(floorAlone);
-  const double throughPipe = median(piped) / median(floorPiped);
+  const double toNull = medianRatio(alone, floorAlone);
+  const double throughPipe = medianRatio(piped, floorPiped);
   const double pipeTarget = outputBytes > inputBytes ? 1.0 : 1.25;
   const double peakMiB = static_cast<double>(peak) / 1024.0;
   const double memoryTarget =
