@@ -122,6 +122,7 @@ double median(std::vector<double> figures) {
 double medianRatio(const std::vector<double> &ours,
                    const std::vector<double> &floors) {
   std::vector<double> ratios;
+  ratios.reserve(ours.size());
   for (std::size_t round = 0; round < ours.size(); ++round) {
     ratios.push_back(ours[round] / floors[round]);
   }
