@@ -5,6 +5,7 @@
 #include "dialogue_model.h"
 #include "first_difference.h"
 #include "output.h"
+#include "scratch_file.h"
 #include "seeded_random.h"
 #include "table_testing.h"
 
@@ -23,9 +24,10 @@ namespace {
 
 // What `write` puts on standard output, flushed, captured through a file.
 std::string captured(const std::function<void()> &write) {
-  std::FILE *capture = std::tmpfile();
+  const ScratchFile scratch;
+  std::FILE *capture = scratch.stream();
   if (capture == nullptr) {
-    ADD_FAILURE() << "no temporary file";
+    ADD_FAILURE() << "no scratch file";
     return "";
   }
   const int savedOutput = dup(STDOUT_FILENO);
@@ -48,7 +50,6 @@ std::string captured(const std::function<void()> &write) {
   if (got != 0) {
     ADD_FAILURE() << "the captured listing could not be read back";
   }
-  std::fclose(capture);
   return text;
 }
 

@@ -4,6 +4,7 @@
 // reader's blocks and buffers, and items that repeat, each item checked as
 // it is read.
 #include "input.h"
+#include "scratch_file.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
   // that must not be read.
   stream += " tail -" + std::string(700, '9') + " more 1\n";
 
-  std::FILE *file = std::tmpfile();
+  const ScratchFile scratch;
+  std::FILE *file = scratch.stream();
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fwrite(stream.data(), 1, stream.size(), file), stream.size());
   ASSERT_EQ(std::fflush(file), 0);
@@ -91,7 +93,7 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
   EXPECT_EQ(number, INT32_MIN);
   EXPECT_FALSE(readWord(word));
   EXPECT_EQ(word, "tail");
-  std::fclose(file);
+  close(STDIN_FILENO); // so that the file can be removed on Windows too
 }
 
 } // namespace
