@@ -40,11 +40,25 @@ struct StoredMark {
 struct FreeText {
   void operator()(char *text) const { std::free(text); }
 };
+using GrownText = std::unique_ptr<char[], FreeText>;
 
-// It grows with realloc, which can extend a block in place, so that a text
-// of megabytes of keys is not held twice while it grows.
+// Moves `text` into a block of `capacity` bytes with realloc, which can
+// extend it in place instead of holding the old and the new one at once;
+// false, with `text` as it was, where realloc fails.
+bool reallocate(GrownText &text, std::size_t capacity) {
+  void *grown = std::realloc(text.get(), capacity);
+  if (grown == nullptr) {
+    return false;
+  }
+  static_cast<void>(text.release()); // now part of `grown`
+  text.reset(static_cast<char *>(grown));
+  return true;
+}
+
+// It grows with reallocate, so that a text of megabytes of keys is not held
+// twice while it grows.
 struct EntryText {
-  std::unique_ptr<char[], FreeText> bytes;
+  GrownText bytes;
   std::size_t length = 0;
   std::size_t capacity = 0;
 };
@@ -69,10 +83,9 @@ constexpr std::size_t keptLimit = std::size_t{8} << 20;
 constexpr std::int32_t groupBuckets = 64;
 constexpr std::size_t groupsPerPiece = pieceBuckets / groupBuckets;
 
-// It grows with realloc, which can extend a block in place instead of holding
-// the old and the new one at once.
+// It grows with reallocate.
 struct KeptPiece {
-  std::unique_ptr<char[], FreeText> text;
+  GrownText text;
   std::size_t length = 0;
   std::size_t capacity = 0;
   std::array<std::int64_t, groupsPerPiece> groupExtra{}; // what pairs add
@@ -293,13 +306,10 @@ bool reservePiece(Table &table, PieceIterator piece, std::int64_t length) {
   }
   const std::size_t capacity =
       std::min(keptLimit - others, std::max(needed, 2 * kept.capacity));
-  void *grown = std::realloc(kept.text.get(), capacity);
-  if (grown == nullptr) {
+  if (!reallocate(kept.text, capacity)) {
     dropPiece(table, piece);
     return false;
   }
-  static_cast<void>(kept.text.release()); // now part of `grown`
-  kept.text.reset(static_cast<char *>(grown));
   table.keptCapacity += capacity - kept.capacity;
   kept.capacity = capacity;
   return true;
@@ -376,10 +386,7 @@ void makeRoom(EntryText &text, std::size_t needed) {
     return;
   }
   const std::size_t capacity = std::max(needed, 2 * text.capacity);
-  if (void *grown = std::realloc(text.bytes.get(), capacity)) {
-    static_cast<void>(text.bytes.release()); // now part of `grown`
-    text.bytes.reset(static_cast<char *>(grown));
-  } else {
+  if (!reallocate(text.bytes, capacity)) {
     void *moved = std::malloc(capacity);
     while (moved == nullptr) {
       const std::new_handler handler = std::get_new_handler();
