@@ -138,6 +138,7 @@ std::size_t blocksEnd(std::size_t from, std::size_t end) {
 // they are built for it too), and used where the processor has it. 50 MB of
 // blanks are then passed in about four fifths of the time.
 #if defined(__x86_64__) && defined(__GNUC__)
+#define QUORVALE_WIDE_BLOCKS 1
 template <bool (*block)(std::size_t)>
 __attribute__((target("avx2"), flatten)) std::size_t
 wideBlocksEnd(std::size_t from, std::size_t end) {
@@ -149,18 +150,17 @@ bool hasWideBlocks() {
   return __builtin_cpu_supports("avx2");
 }
 const bool wideBlocks = hasWideBlocks();
+#endif
 
 template <bool (*block)(std::size_t)>
 std::size_t passBlocks(std::size_t from, std::size_t end) {
-  return wideBlocks ? wideBlocksEnd<block>(from, end)
-                    : blocksEnd<block>(from, end);
-}
-#else
-template <bool (*block)(std::size_t)>
-std::size_t passBlocks(std::size_t from, std::size_t end) {
+#ifdef QUORVALE_WIDE_BLOCKS
+  if (wideBlocks) {
+    return wideBlocksEnd<block>(from, end);
+  }
+#endif
   return blocksEnd<block>(from, end);
 }
-#endif
 
 // Where the first byte from `from` on that `takes` refuses stands, or
 // `end`, passing whole blocks where `block` says all are taken: the block
