@@ -6,6 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+// Most x86-64 processors made since 2013 have AVX2, which looks at 32 bytes
+// an instruction where the baseline looks at 16; see passBlocks.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUORVALE_WIDE_BLOCKS 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Large enough that a long key arrives in few reads.
@@ -98,51 +105,63 @@ bool blockOfKey(std::size_t at) {
   return nearest != 0;
 }
 
-// A long run mostly repeats itself: one byte over and over, pairs, all six
-// blanks in turn. Once `repeatBytes` bytes of a run are behind, a block that
-// repeats, byte for byte, the bytes that many before it is part of the run,
-// at one compare a byte; 48 is a multiple of every period up to 4 and of 6, 8,
-// 12, 16 and 24. A run that does not repeat so is not compared again.
-constexpr std::size_t repeatBytes = 48;
-
-bool blockRepeats(std::size_t at) {
-  unsigned char differs = 0;
-  for (std::size_t n = 0; n < blockBytes; ++n) {
-    differs |= static_cast<unsigned char>(inBuffer[at + n] ^
-                                          inBuffer[at + n - repeatBytes]);
-  }
-  return differs == 0;
-}
-
 // Where the first block from `from` on that is not all taken starts, or
 // where fewer than a block's bytes are left before `end`.
 template <bool (*block)(std::size_t)>
 std::size_t blocksEnd(std::size_t from, std::size_t end) {
-  const std::size_t start = from;
-  bool repeating = true;
-  for (; end - from >= blockBytes; from += blockBytes) {
-    if (repeating && from - start >= repeatBytes && blockRepeats(from)) {
-      continue;
-    }
-    repeating = repeating && from - start < repeatBytes;
-    if (!block(from)) {
-      break;
-    }
+  while (end - from >= blockBytes && block(from)) {
+    from += blockBytes;
   }
   return from;
 }
 
-// Most x86-64 processors made since 2013 have AVX2, which looks at 32 bytes
-// an instruction where the baseline looks at 16: there, the same block steps
-// are also built for AVX2 (`flatten` puts the block tests inside, so that
-// they are built for it too), and used where the processor has it. 50 MB of
-// blanks are then passed in about four fifths of the time.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUORVALE_WIDE_BLOCKS 1
+// Where the processor has AVX2, the block steps are also built for it, and
+// used: `flatten` puts the block tests inside, so that they are built for it
+// too.
+#ifdef QUORVALE_WIDE_BLOCKS
+
+// AVX2's byte shuffle tells the six blanks apart in one step: a byte's low
+// four bits pick an entry of `blankRow`, and the byte is blank exactly where
+// it equals that entry (a byte from 0x80 up picks 0, which it is not). That
+// is half the work of notSpace's three steps.
+__attribute__((target("avx2"))) __m256i blanksAt(std::size_t at) {
+  const __m256i blankRow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
+  const __m256i bytes =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(inBuffer + at));
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blankRow, bytes), bytes);
+}
+
+__attribute__((target("avx2"))) bool wideBlockOfBlanks(std::size_t at) {
+  __m256i blank = _mm256_set1_epi8(-1);
+  for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
+    blank = _mm256_and_si256(blank, blanksAt(at + n));
+  }
+  return _mm256_testc_si256(blank, _mm256_set1_epi8(-1)) != 0;
+}
+
+__attribute__((target("avx2"))) bool wideBlockOfKey(std::size_t at) {
+  __m256i blank = _mm256_setzero_si256();
+  for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
+    blank = _mm256_or_si256(blank, blanksAt(at + n));
+  }
+  return _mm256_testz_si256(blank, blank) != 0;
+}
+
+// The AVX2 test of a block: the plain one, built for AVX2, but for blanks
+// and keys.
+template <bool (*block)(std::size_t)>
+constexpr bool (*wideBlock)(std::size_t) = block;
+template <>
+constexpr bool (*wideBlock<blockOfThis<notSpace>>)(std::size_t) =
+    wideBlockOfBlanks;
+template <>
+constexpr bool (*wideBlock<blockOfKey>)(std::size_t) = wideBlockOfKey;
+
 template <bool (*block)(std::size_t)>
 __attribute__((target("avx2"), flatten)) std::size_t
 wideBlocksEnd(std::size_t from, std::size_t end) {
-  return blocksEnd<block>(from, end);
+  return blocksEnd<wideBlock<block>>(from, end);
 }
 
 bool hasWideBlocks() {

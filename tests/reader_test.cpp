@@ -1,8 +1,8 @@
 // The reader linked directly, fed one long stream of items from a file on
 // standard input: keys, whitespace runs and values of every length up to
 // 700 bytes, so that each kind of run ends at every place in and across the
-// reader's blocks and buffers, and items that repeat, each item checked as
-// it is read.
+// reader's blocks and buffers, items that repeat, and every byte where a
+// long run ends, each item checked as it is read.
 #include "input.h"
 #include "scratch_file.h"
 
@@ -61,11 +61,21 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
     stream += std::to_string(value < 0 ? -static_cast<long>(value) : value);
     items.push_back({key, value});
   }
-  // Then items that repeat every 48 bytes: each run begins where the 48
-  // bytes before it are the same as its own, other items included.
+  // Then items that repeat every 48 bytes, so that each run follows bytes
+  // that look like its own.
   for (std::size_t n = 0; n < 2000; ++n) {
     stream += std::string(23, ' ') + "q" + std::string(20, '\t') + "0007";
     items.push_back({"q", 7});
+  }
+  // Every key byte after a blank run, and every blank after a key, each
+  // longer than a block, so that the block tests alone must find the end.
+  for (std::size_t n = 0; n < keyAlphabet.size(); ++n) {
+    for (std::size_t at = 0; at < 300; ++at) {
+      stream += blanks[at % 6];
+    }
+    const std::string key(300, keyAlphabet[n]);
+    stream += key + blanks[n % 6] + "5";
+    items.push_back({key, 5});
   }
   // Last, a value whose digits run on past the bound, then one more item
   // that must not be read.
