@@ -7,7 +7,6 @@
 // yardstick can compute it, and peak memory is reported for every shape.
 #include <fcntl.h>
 #include <malloc.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -511,32 +510,6 @@ void measureDenseListing(const std::string &denseListing,
               listing * 1000, copy * 1000, listing / copy, rounds);
 }
 
-// Every run is held to the last two processors this benchmark may use: a
-// run that the scheduler moves midway pays for the move, and unpinned,
-// whole runs of the input shapes differed by up to 0.1. Two, so that a
-// pipe's reader has one of its own. Where they cannot be had, runs go
-// where the scheduler puts them, and the first line says so.
-void pinToTwoProcessors() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  cpu_set_t chosen;
-  CPU_ZERO(&chosen);
-  std::vector<int> picked;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && picked.size() < 2; --cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &chosen);
-        picked.push_back(cpu);
-      }
-    }
-  }
-  if (picked.size() == 2 && sched_setaffinity(0, sizeof chosen, &chosen) == 0) {
-    std::printf("runs pinned to processors %d and %d\n", picked[1], picked[0]);
-  } else {
-    std::printf("runs not pinned: fewer than two processors to be had\n");
-  }
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -548,7 +521,6 @@ int main(int argc, char **argv) {
   const std::string quorvale = argv[1], yardstick = argv[2], floor = argv[3],
                     denseListing = argv[4];
   const char *only = std::getenv("QUORVALE_BENCH_ONLY"); // a part of a name
-  pinToTwoProcessors();
 
   const char *tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
