@@ -11,6 +11,12 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUORVALE_WIDE_BLOCKS 1
 #include <immintrin.h>
+// glibc has asked the processor what it offers before main; see
+// hasWideBlocks. clang++ cannot read this header, which is C (_Bool).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define QUORVALE_GLIBC_CPU_FEATURES 1
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace {
@@ -115,10 +121,13 @@ std::size_t blocksEnd(std::size_t from, std::size_t end) {
   return from;
 }
 
-// Where the processor has AVX2, the block steps are also built for it, and
-// used: `flatten` puts the block tests inside, so that they are built for it
-// too.
+// Where the processor has AVX2, every block test has a twin written for it,
+// and the block steps are built for it too, with the twins inside them.
 #ifdef QUORVALE_WIDE_BLOCKS
+
+__attribute__((target("avx2"))) __m256i bytesAt(std::size_t at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(inBuffer + at));
+}
 
 // AVX2's byte shuffle tells the six blanks apart in one step: a byte's low
 // four bits pick an entry of `blankRow`, and the byte is blank exactly where
@@ -127,8 +136,7 @@ std::size_t blocksEnd(std::size_t from, std::size_t end) {
 __attribute__((target("avx2"))) __m256i blanksAt(std::size_t at) {
   const __m256i blankRow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
       ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
-  const __m256i bytes =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(inBuffer + at));
+  const __m256i bytes = bytesAt(at);
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blankRow, bytes), bytes);
 }
 
@@ -148,25 +156,64 @@ __attribute__((target("avx2"))) bool wideBlockOfKey(std::size_t at) {
   return _mm256_testz_si256(blank, blank) != 0;
 }
 
-// The AVX2 test of a block: the plain one, built for AVX2, but for blanks
-// and keys.
+// The plain tests, built for AVX2, fold each block down to one byte, five
+// halvings in a chain; the twins end in one test of all 32 lanes.
+__attribute__((target("avx2"))) bool wideBlockOfZeros(std::size_t at) {
+  const __m256i zero = _mm256_set1_epi8('0');
+  __m256i other = _mm256_setzero_si256();
+  for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
+    other = _mm256_or_si256(other, _mm256_xor_si256(bytesAt(at + n), zero));
+  }
+  return _mm256_testz_si256(other, other) != 0;
+}
+
+// A block is all digits where its lowest byte is '0' or above and its
+// highest '9' or below: two steps a lane, against notDigit's three.
+__attribute__((target("avx2"))) bool wideBlockOfDigits(std::size_t at) {
+  __m256i lowest = _mm256_set1_epi8(-1);
+  __m256i highest = _mm256_setzero_si256();
+  for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
+    lowest = _mm256_min_epu8(lowest, bytesAt(at + n));
+    highest = _mm256_max_epu8(highest, bytesAt(at + n));
+  }
+  const __m256i outside =
+      _mm256_or_si256(_mm256_subs_epu8(_mm256_set1_epi8('0'), lowest),
+                      _mm256_subs_epu8(highest, _mm256_set1_epi8('9')));
+  return _mm256_testz_si256(outside, outside) != 0;
+}
+
+// The AVX2 twin of each block test.
 template <bool (*block)(std::size_t)>
-constexpr bool (*wideBlock)(std::size_t) = block;
+constexpr bool (*wideBlock)(std::size_t) = nullptr;
 template <>
 constexpr bool (*wideBlock<blockOfThis<notSpace>>)(std::size_t) =
     wideBlockOfBlanks;
 template <>
 constexpr bool (*wideBlock<blockOfKey>)(std::size_t) = wideBlockOfKey;
+template <>
+constexpr bool (*wideBlock<blockOfThis<notZero>>)(std::size_t) =
+    wideBlockOfZeros;
+template <>
+constexpr bool (*wideBlock<blockOfThis<notDigit>>)(std::size_t) =
+    wideBlockOfDigits;
 
 template <bool (*block)(std::size_t)>
 __attribute__((target("avx2"), flatten)) std::size_t
 wideBlocksEnd(std::size_t from, std::size_t end) {
+  static_assert(wideBlock<block> != nullptr, "a block test without a twin");
   return blocksEnd<wideBlock<block>>(from, end);
 }
 
+// Each question to the processor is a trap on a virtual machine, some 6 µs,
+// and libgcc's check asks a dozen at every start; glibc's answer is there
+// already.
 bool hasWideBlocks() {
+#ifdef QUORVALE_GLIBC_CPU_FEATURES
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#endif
 }
 const bool wideBlocks = hasWideBlocks();
 #endif

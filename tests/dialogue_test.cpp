@@ -94,9 +94,19 @@ TEST(DialogueTest, ShowsEachPromptBeforeWaitingForItsAnswer) {
 
 // A value past its bound ends at the first byte that is not a digit: what
 // follows is not waited for, and the failed read ends the dialogue without
-// another read. Standard input stays open, so a read more would hang.
+// another read. Standard input stays open, so a read more would hang. The
+// long values end in a byte next to the digits, in a block of digits that
+// runs on to the end of what was sent.
 TEST(DialogueTest, EndsAValuePastItsBoundWithoutReadingOn) {
-  for (const char *value : {"99999999999\n", "-2147483649 ", "+4294967296x"}) {
+  std::vector<std::string> values = {"99999999999\n", "-2147483649 ",
+                                     "+4294967296x"};
+  for (std::size_t lane = 0; lane < 8; ++lane) {
+    const std::size_t length = 600 + 32 * lane; // the byte in every lane
+    values.push_back(std::string(length, '9') + ":" + std::string(600, '9'));
+    values.push_back("-" + std::string(length, '1') + "/" +
+                     std::string(600, '1'));
+  }
+  for (const std::string &value : values) {
     RunningChild running(startChild(QUORVALE_PROGRAM));
     const Child &child = running.child;
     ASSERT_GT(child.pid, 0);
@@ -104,7 +114,7 @@ TEST(DialogueTest, EndsAValuePastItsBoundWithoutReadingOn) {
     for (const auto &[prompt, answer] :
          {std::pair<const char *, const char *>{"ex:10): ", "10\n"},
           {"insert: ", "cat\n"},
-          {"go with cat: ", value}}) {
+          {"go with cat: ", value.c_str()}}) {
       ASSERT_TRUE(readUntil(child, seen, prompt, 10)) << seen;
       const std::string line = answer;
       ASSERT_EQ(writeToChild(child.input, line.data(), line.size()),

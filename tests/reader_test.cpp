@@ -77,6 +77,20 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
     stream += key + blanks[n % 6] + "5";
     items.push_back({key, 5});
   }
+  // Every byte but a digit after a long run of leading zeros, with zeros
+  // after it: the byte ends the value, and starts a key where it is not
+  // blank.
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto stop = static_cast<char>(byte);
+    if (stop >= '0' && stop <= '9') {
+      continue;
+    }
+    const std::string zeros(300, '0');
+    stream += " z " + zeros + stop + zeros + " 5";
+    items.push_back({"z", 0});
+    const bool blank = blanks.find(stop) != std::string::npos;
+    items.push_back({blank ? zeros : stop + zeros, 5});
+  }
   // Last, a value whose digits run on past the bound, then one more item
   // that must not be read.
   stream += " tail -" + std::string(700, '9') + " more 1\n";
