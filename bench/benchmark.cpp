@@ -269,11 +269,12 @@ std::string repeated(const std::string &pattern, std::size_t count) {
 }
 
 // Input shapes take a few milliseconds a run, where a run's own noise is
-// large: many rounds; a key of 30 MB takes a tenth of a second, fewer.
+// large and a busy second of the machine moves a median of 51 rounds by
+// a tenth: 151 rounds; a key of 30 MB takes a tenth of a second, fewer.
 Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
   Shape shape{std::move(name), std::move(input), longestKey, longestKey};
   shape.yardstick = longestKey < 100000; // its 32-bit sum overflows past that
-  shape.rounds = longestKey < 1000000 ? 51 : 15;
+  shape.rounds = longestKey < 1000000 ? 151 : 15;
   return shape;
 }
 
