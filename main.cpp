@@ -4,6 +4,7 @@
 #include "hash.h"
 #include "input.h"
 #include "output.h"
+#include "platform.h"
 #include "table.h"
 
 #include <cstdint>
@@ -14,14 +15,24 @@
 namespace {
 
 // A prompt must be on the screen before the program waits for its answer.
+// Input from a file never waits: there the output goes out a buffer at a
+// time, a few writes for a whole dialogue of listings.
+const bool inputMayWaitForAnswer = inputMayWait();
+
+void showWhatWasPut() {
+  if (inputMayWaitForAnswer) {
+    flushOutput();
+  }
+}
+
 // False when nothing could be read; the dialogue goes on all the same.
 bool readInto(std::string &word) {
-  flushOutput();
+  showWhatWasPut();
   return readWord(word);
 }
 
 bool readInto(std::int32_t &number) {
-  flushOutput();
+  showWhatWasPut();
   return readNumber(number);
 }
 
@@ -80,7 +91,7 @@ int main() {
     put("\nYour key word hashed to ");
     putInt(bucketId);
     put("\n");
-    flushOutput();
+    showWhatWasPut();
     if (bucketTaken(*table, bucketId)) {
       break;
     }

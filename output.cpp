@@ -102,11 +102,6 @@ void flushOutput() {
   outUsed = 0;
 }
 
-void putDirect(std::string_view text) {
-  flushOutput();
-  writeOrFail(text.data(), text.size());
-}
-
 void endPromptLine() {
   if (lineOpen()) {
     put("\n");

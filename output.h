@@ -11,14 +11,12 @@
 // reported instead of thrown.
 void startOutput();
 
+// Text larger than the buffer goes out at once, without being copied.
 void put(std::string_view text);
 void putInt(std::int64_t number);
 
 // Writes out everything put so far. A write that fails ends the run.
 void flushOutput();
-
-// Flushes, then writes `text` directly, without copying it into the buffer.
-void putDirect(std::string_view text);
 
 // Every read follows a prompt, which leaves its line open: a run that stops
 // at a read ends that line, so that the shell's next prompt starts on a line

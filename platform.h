@@ -22,6 +22,10 @@ std::ptrdiff_t writeOutput(const char *bytes, std::size_t count);
 // size; 0 where it is not, or where that cannot be told.
 std::uintmax_t inputFileRest();
 
+// Whether a read of standard input may wait for someone to answer: false
+// where it is a file, which is there to be read to its end at once.
+bool inputMayWait();
+
 // Makes a pipe on standard output hold more, where the system allows it; a
 // large listing then takes fewer turns of writer and reader.
 void widenOutputPipe();

@@ -60,6 +60,11 @@ std::uintmax_t inputFileRest() {
   return static_cast<std::uintmax_t>(input.st_size - at);
 }
 
+bool inputMayWait() {
+  struct stat input = {};
+  return fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode);
+}
+
 // 1 MiB, sixteen times the output buffer. The pipe is only ever made
 // larger: one that is larger already, or a system limit below the pipe's
 // size, leaves it as it is, and so does a size that cannot be changed. Only

@@ -43,5 +43,8 @@ std::ptrdiff_t writeOutput(const char *bytes, std::size_t count) {
 // nothing exact: room for a long key grows as it is read.
 std::uintmax_t inputFileRest() { return 0; }
 
+// Text mode reads a file as it reads the console; every prompt is shown.
+bool inputMayWait() { return true; }
+
 // A Windows pipe's size is set when it is made, by whoever makes it.
 void widenOutputPipe() {}

@@ -518,12 +518,11 @@ void writeListing(const Table &table) {
   std::int64_t first = 0;
   for (const auto &[number, piece] : table.keptPieces) {
     putBuckets(table, first, pieceStart(number));
-    putDirect(std::string_view(piece.text.get(), piece.length));
+    put(std::string_view(piece.text.get(), piece.length));
     first = pieceEnd(table, number);
   }
   putBuckets(table, first, table.M);
   put("\n");
-  flushOutput();
 }
 
 std::size_t keptListingLimit() { return keptLimit; }

@@ -26,5 +26,5 @@ std::string_view storedKey(const Table &table, std::int32_t bucket);
 void storePair(Table &table, std::int32_t bucket, std::string_view key,
                std::int32_t value);
 
-// Writes every bucket from 0 to M - 1 on one line and flushes.
+// Puts every bucket from 0 to M - 1 on one line.
 void writeListing(const Table &table);

@@ -25,5 +25,6 @@ int main(int argc, char **argv) {
   for (int listing = 0; listing < listings; ++listing) {
     writeListing(*table);
   }
+  flushOutput();
   return 0;
 }
