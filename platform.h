@@ -1,8 +1,8 @@
 // What the program asks of the system it runs on: standard input read and
 // standard output written a buffer at a time, what is left of an input
-// file, and a wider output pipe where the system allows one. There is one
-// implementation for POSIX systems and one for Windows; nothing else in the
-// program knows which it is built for.
+// file, whether input may wait for an answer, and a wider output pipe where
+// the system allows one. There is one implementation for POSIX systems and
+// one for Windows; nothing else in the program knows which it is built for.
 #pragma once
 
 #include <cstddef>
