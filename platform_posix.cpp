@@ -23,6 +23,11 @@ bool waitUntilReady(int fd, short events) {
   return true;
 }
 
+// Whether standard input is a file, whose status `input` then holds.
+bool inputIsFile(struct stat &input) {
+  return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode);
+}
+
 bool tryAgain(int fd, short events) {
   return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
                             waitUntilReady(fd, events));
@@ -50,7 +55,7 @@ std::ptrdiff_t writeOutput(const char *bytes, std::size_t count) {
 
 std::uintmax_t inputFileRest() {
   struct stat input = {};
-  if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) {
+  if (!inputIsFile(input)) {
     return 0;
   }
   const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
@@ -62,7 +67,7 @@ std::uintmax_t inputFileRest() {
 
 bool inputMayWait() {
   struct stat input = {};
-  return fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode);
+  return !inputIsFile(input);
 }
 
 // 1 MiB, sixteen times the output buffer. The pipe is only ever made

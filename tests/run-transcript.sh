@@ -35,16 +35,17 @@ if [ -f "$case.fault" ]; then
   # library preloaded.
   request=$(cat "$case.fault")
   preload_first=${QUORVALE_PRELOAD_FIRST-}
+  run_with_fault() {
+    LD_PRELOAD="${preload_first:+$preload_first }$fault_library" \
+      QUORVALE_FAULT=$request \
+      ${QUORVALE_EMULATOR-} "$program" >"$work/out" 2>"$work/err"
+  }
   if [ "${request%hangup}" != "$request" ]; then
     # A terminal that hangs up: its input may wait, as a file's never does,
     # so it comes through a pipe.
-    cat "$case.in" | LD_PRELOAD="${preload_first:+$preload_first }$fault_library" \
-      QUORVALE_FAULT=$request \
-      ${QUORVALE_EMULATOR-} "$program" >"$work/out" 2>"$work/err"
+    cat "$case.in" | run_with_fault
   else
-    LD_PRELOAD="${preload_first:+$preload_first }$fault_library" \
-      QUORVALE_FAULT=$request \
-      ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
+    run_with_fault <"$case.in"
   fi
 else
   ${QUORVALE_EMULATOR-} "$program" <"$case.in" >"$work/out" 2>"$work/err"
