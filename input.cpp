@@ -125,6 +125,12 @@ std::size_t blocksEnd(std::size_t from, std::size_t end) {
 // and the block steps are built for it too, with the twins inside them.
 #ifdef QUORVALE_WIDE_BLOCKS
 
+// A block is eight loads of 32 bytes. -O3 unrolls the loop over them, so
+// the eight are tested side by side; -O2, which the package is built with,
+// does not unless told, and then walks the block one load at a time.
+#define QUORVALE_UNROLL_BLOCK _Pragma("GCC unroll 8")
+static_assert(blockBytes / 32 == 8, "the unroll count is a block's loads");
+
 __attribute__((target("avx2"))) __m256i bytesAt(std::size_t at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(inBuffer + at));
 }
@@ -142,6 +148,7 @@ __attribute__((target("avx2"))) __m256i blanksAt(std::size_t at) {
 
 __attribute__((target("avx2"))) bool wideBlockOfBlanks(std::size_t at) {
   __m256i blank = _mm256_set1_epi8(-1);
+  QUORVALE_UNROLL_BLOCK
   for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
     blank = _mm256_and_si256(blank, blanksAt(at + n));
   }
@@ -150,6 +157,7 @@ __attribute__((target("avx2"))) bool wideBlockOfBlanks(std::size_t at) {
 
 __attribute__((target("avx2"))) bool wideBlockOfKey(std::size_t at) {
   __m256i blank = _mm256_setzero_si256();
+  QUORVALE_UNROLL_BLOCK
   for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
     blank = _mm256_or_si256(blank, blanksAt(at + n));
   }
@@ -161,6 +169,7 @@ __attribute__((target("avx2"))) bool wideBlockOfKey(std::size_t at) {
 __attribute__((target("avx2"))) bool wideBlockOfZeros(std::size_t at) {
   const __m256i zero = _mm256_set1_epi8('0');
   __m256i other = _mm256_setzero_si256();
+  QUORVALE_UNROLL_BLOCK
   for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
     other = _mm256_or_si256(other, _mm256_xor_si256(bytesAt(at + n), zero));
   }
@@ -172,6 +181,7 @@ __attribute__((target("avx2"))) bool wideBlockOfZeros(std::size_t at) {
 __attribute__((target("avx2"))) bool wideBlockOfDigits(std::size_t at) {
   __m256i lowest = _mm256_set1_epi8(-1);
   __m256i highest = _mm256_setzero_si256();
+  QUORVALE_UNROLL_BLOCK
   for (std::size_t n = 0; n < blockBytes; n += sizeof(__m256i)) {
     lowest = _mm256_min_epu8(lowest, bytesAt(at + n));
     highest = _mm256_max_epu8(highest, bytesAt(at + n));
