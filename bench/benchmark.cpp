@@ -2,7 +2,8 @@
 // dialogue must do, which reads the same input as cat does, holds the
 // longest key three times and writes the same output bytes. Every shape of
 // table and of input is timed side by side with it, taking turns, to
-// /dev/null and through a pipe into cat, and the medians compared. Each
+// /dev/null and through a pipe into cat, and the medians compared; the
+// input shapes are timed together, a round of each in turn. Each
 // output is first checked against the plain iostream yardstick's, where the
 // yardstick can compute it, and peak memory is reported for every shape.
 #include <fcntl.h>
@@ -282,6 +283,10 @@ Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
 // which every child starts as a copy, never holds more than one input.
 using MakeShape = std::function<Shape()>;
 
+// Shapes timed together, round by round: a busy second of the machine then
+// falls on a few rounds of each instead of on most rounds of one.
+using Group = std::vector<MakeShape>;
+
 Shape withRounds(Shape shape, int rounds) {
   shape.rounds = rounds;
   return shape;
@@ -292,8 +297,10 @@ Shape withoutYardstick(Shape shape) {
   return shape;
 }
 
-std::vector<MakeShape> shapes() {
-  std::vector<MakeShape> all = {
+// A listing takes long enough, and its output is large enough, to be timed
+// alone; the input shapes are timed together.
+std::vector<Group> groups() {
+  std::vector<MakeShape> listings = {
       [] {
         return withRounds(dialogueOf("sparse, 2,000,000 buckets, 30 keys",
                                      2000000, distinctKeys(2000000, 30, false)),
@@ -346,34 +353,40 @@ std::vector<MakeShape> shapes() {
       },
   };
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
-    all.emplace_back([M] {
+    listings.emplace_back([M] {
       return withRounds(
           dialogueOf("one listing, " + std::to_string(M) + " buckets", M,
                      {"m"}),
           15);
     });
   }
+  std::vector<Group> all;
+  all.reserve(listings.size() + 2);
+  for (MakeShape &listing : listings) {
+    all.push_back({std::move(listing)});
+  }
+  Group fiftyMegabytes, megabyteKeys;
   constexpr std::size_t fifty = 50000000, thirty = 30000000;
   static const std::string blanks = " \t\n\v\f\r";
   static const char *const blankNames[] = {"spaces",     "tabs",
                                            "newlines",   "vertical tabs",
                                            "form feeds", "carriage returns"};
   for (std::size_t n = 0; n < blanks.size(); ++n) {
-    all.emplace_back([n] {
+    fiftyMegabytes.emplace_back([n] {
       return inputShape(
           std::string("50 MB of ") + blankNames[n],
           "10\n" + repeated(blanks.substr(n, 1), fifty) + "cat 1\n", 3);
     });
   }
-  all.emplace_back([] {
+  fiftyMegabytes.emplace_back([] {
     return inputShape("50 MB of space-newline pairs",
                       "10\n" + repeated(" \n", fifty) + "cat 1\n", 3);
   });
-  all.emplace_back([] {
+  fiftyMegabytes.emplace_back([] {
     return inputShape("50 MB of all six blanks in turn",
                       "10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
   });
-  all.emplace_back([] {
+  fiftyMegabytes.emplace_back([] {
     // No period for the reader to find: every block takes the exact test.
     Random random(11);
     std::string mixed(fifty, ' ');
@@ -383,34 +396,36 @@ std::vector<MakeShape> shapes() {
     return inputShape("50 MB of the six blanks in random order",
                       "10\n" + mixed + "cat 1\n", 3);
   });
-  all.emplace_back([] {
+  fiftyMegabytes.emplace_back([] {
     return inputShape("a value of 50,000,000 leading zeros",
                       "10\ncat " + repeated("0", fifty) + "5\n", 3);
   });
-  all.emplace_back([] {
+  fiftyMegabytes.emplace_back([] {
     return inputShape("a value of 50,000,000 digits",
                       "10\ncat " + repeated("1", fifty) + "\n", 3);
   });
-  all.emplace_back([] {
+  megabyteKeys.emplace_back([] {
     return inputShape("one key of 1 MB, 1 bucket",
                       "1\n" + repeated("k", 1000000) + " 1\n", 1000000);
   });
-  all.emplace_back([] {
+  megabyteKeys.emplace_back([] {
     return inputShape("one key of 30 MB, 10 buckets",
                       "10\n" + repeated("k", thirty) + " 1\n", thirty);
   });
-  all.emplace_back([] {
+  megabyteKeys.emplace_back([] {
     std::string controls = repeated("k", 1000);
     controls[300] = '\x01';
     controls[700] = '\x1F';
     return inputShape("one key of 30 MB, two control bytes in 1,000",
                       "10\n" + repeated(controls, thirty) + " 1\n", thirty);
   });
-  all.emplace_back([] {
+  megabyteKeys.emplace_back([] {
     return inputShape("one key of 30 MB, bytes from 0x80 up",
                       "10\n" + repeated("k\xC3\xA9\xFF", thirty) + " 1\n",
                       thirty);
   });
+  all.push_back(std::move(fiftyMegabytes));
+  all.push_back(std::move(megabyteKeys));
   return all;
 }
 
@@ -423,49 +438,69 @@ const char *verdict(bool met) {
   return met ? "meets target" : "MISSES target";
 }
 
-// Checks a shape's output against the yardstick's, then times quorvale and
-// the floor side by side, taking turns, to /dev/null and through a pipe.
-void measure(Shape shape, const std::string &quorvale,
-             const std::string &yardstick, const std::string &floor,
-             const std::string &dir) {
-  const std::string input = dir + "/shape.in", ours = dir + "/quorvale.out",
-                    theirs = dir + "/yardstick.out";
-  writeText(input, shape.input);
-  const auto inputBytes = static_cast<long long>(shape.input.size());
+struct Programs {
+  std::string quorvale, yardstick, floor;
+};
+
+// A shape ready to be timed: its input written and its output checked.
+struct Timed {
+  Shape shape;
+  std::string input, ours; // the files
+  long long inputBytes = 0, outputBytes = 0;
+  std::vector<double> alone, floorAlone, piped, floorPiped;
+  long peak = 0;
+};
+
+// Writes the shape's input as file `index` of `dir` and checks Quorvale's
+// output against the yardstick's.
+Timed prepare(Shape shape, const Programs &programs, const std::string &dir,
+              std::size_t index) {
+  Timed timed;
+  const std::string prefix = dir + "/" + std::to_string(index);
+  timed.input = prefix + ".in";
+  timed.ours = prefix + ".out";
+  const std::string theirs = prefix + ".yardstick";
+  writeText(timed.input, shape.input);
+  timed.inputBytes = static_cast<long long>(shape.input.size());
   // What this process frees goes back to the system, or the children,
   // copies of it until they start, would count it as theirs.
   std::string().swap(shape.input);
   malloc_trim(0);
-  runOnce({quorvale}, input, ours);
+  runOnce({programs.quorvale}, timed.input, timed.ours);
   if (shape.yardstick) {
-    runOnce({yardstick}, input, theirs);
-    if (!sameBytes(ours, theirs)) {
+    runOnce({programs.yardstick}, timed.input, theirs);
+    if (!sameBytes(timed.ours, theirs)) {
       std::fprintf(stderr, "benchmark: %s: quorvale and the yardstick differ\n",
                    shape.name.c_str());
       std::exit(1);
     }
     std::remove(theirs.c_str());
   }
-  const long long outputBytes = sizeOf(ours);
-  const Command floorCommand = {floor, ours, std::to_string(shape.longestKey)};
+  timed.outputBytes = sizeOf(timed.ours);
+  timed.shape = std::move(shape);
+  return timed;
+}
 
-  std::vector<double> alone, floorAlone, piped, floorPiped;
-  long peak = 0;
-  for (int round = 0; round < shape.rounds; ++round) {
-    const Measured run = runOnce({quorvale}, input, "/dev/null");
-    alone.push_back(run.seconds);
-    peak = std::max(peak, run.peakKilobytes);
-    floorAlone.push_back(runOnce(floorCommand, input, "/dev/null").seconds);
-    piped.push_back(runPiped({quorvale}, input));
-    floorPiped.push_back(runPiped(floorCommand, input));
-  }
-  std::remove(ours.c_str());
-  std::remove(input.c_str());
+// One round: quorvale and the floor side by side, taking turns, to
+// /dev/null and through a pipe.
+void timeRound(Timed &timed, const Programs &programs) {
+  const Command floorCommand = {programs.floor, timed.ours,
+                                std::to_string(timed.shape.longestKey)};
+  const Measured run = runOnce({programs.quorvale}, timed.input, "/dev/null");
+  timed.alone.push_back(run.seconds);
+  timed.peak = std::max(timed.peak, run.peakKilobytes);
+  timed.floorAlone.push_back(
+      runOnce(floorCommand, timed.input, "/dev/null").seconds);
+  timed.piped.push_back(runPiped({programs.quorvale}, timed.input));
+  timed.floorPiped.push_back(runPiped(floorCommand, timed.input));
+}
 
-  const double toNull = medianRatio(alone, floorAlone);
-  const double throughPipe = medianRatio(piped, floorPiped);
-  const double pipeTarget = outputBytes > inputBytes ? 1.0 : 1.25;
-  const double peakMiB = static_cast<double>(peak) / 1024.0;
+void report(const Timed &timed) {
+  const Shape &shape = timed.shape;
+  const double toNull = medianRatio(timed.alone, timed.floorAlone);
+  const double throughPipe = medianRatio(timed.piped, timed.floorPiped);
+  const double pipeTarget = timed.outputBytes > timed.inputBytes ? 1.0 : 1.25;
+  const double peakMiB = static_cast<double>(timed.peak) / 1024.0;
   const double memoryTarget =
       16.0 + static_cast<double>(shape.storedKeys + 2 * shape.longestKey) /
                  (1024.0 * 1024.0);
@@ -473,13 +508,41 @@ void measure(Shape shape, const std::string &quorvale,
               "ms; quorvale / floor %.2f to /dev/null (target at most 1.25), "
               "%.2f through a pipe (target at most %.2f), %d rounds; peak "
               "memory %.1f MiB (target at most %.1f): %s\n",
-              shape.name.c_str(), inputBytes, outputBytes,
+              shape.name.c_str(), timed.inputBytes, timed.outputBytes,
               shape.yardstick ? ", as the yardstick's" : "",
-              median(alone) * 1000, median(floorAlone) * 1000, toNull,
-              throughPipe, pipeTarget, shape.rounds, peakMiB, memoryTarget,
+              median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
+              toNull, throughPipe, pipeTarget, shape.rounds, peakMiB,
+              memoryTarget,
               verdict(toNull <= 1.25 && throughPipe <= pipeTarget &&
                       peakMiB <= memoryTarget));
   std::fflush(stdout);
+}
+
+// Times the group's shapes whose name holds `only` (all where it is null),
+// round by round, each shape's rounds spread over the group's whole time.
+void measure(const Group &group, const char *only, const Programs &programs,
+             const std::string &dir) {
+  std::vector<Timed> timed;
+  int rounds = 0;
+  for (const MakeShape &make : group) {
+    Shape shape = make();
+    if (only == nullptr || shape.name.find(only) != std::string::npos) {
+      rounds = std::max(rounds, shape.rounds);
+      timed.push_back(prepare(std::move(shape), programs, dir, timed.size()));
+    }
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (Timed &each : timed) {
+      if (round < each.shape.rounds) {
+        timeRound(each, programs);
+      }
+    }
+  }
+  for (const Timed &each : timed) {
+    report(each);
+    std::remove(each.ours.c_str());
+    std::remove(each.input.c_str());
+  }
 }
 
 // A dense table whose listing is too large to keep whole, listed by the
@@ -519,8 +582,8 @@ int main(int argc, char **argv) {
                  "usage: benchmark QUORVALE YARDSTICK FLOOR DENSE-LISTING\n");
     return 2;
   }
-  const std::string quorvale = argv[1], yardstick = argv[2], floor = argv[3],
-                    denseListing = argv[4];
+  const Programs programs = {argv[1], argv[2], argv[3]};
+  const std::string denseListing = argv[4];
   const char *only = std::getenv("QUORVALE_BENCH_ONLY"); // a part of a name
 
   const char *tmp = std::getenv("TMPDIR");
@@ -535,18 +598,15 @@ int main(int argc, char **argv) {
     // then the same key again. Memory must not grow with the bucket count.
     const std::string largest = dir + "/largest.in";
     writeText(largest, "2147483647\nm 1\nm 2\n");
-    const Measured huge = runOnce({quorvale}, largest, "/dev/null");
+    const Measured huge = runOnce({programs.quorvale}, largest, "/dev/null");
     std::printf("peak memory at M = 2147483647, one full listing: %.1f MiB in "
                 "%.1f s (target at most 16): %s\n",
                 static_cast<double>(huge.peakKilobytes) / 1024.0, huge.seconds,
                 verdict(huge.peakKilobytes <= 16L * 1024));
     std::remove(largest.c_str());
   }
-  for (const MakeShape &make : shapes()) {
-    Shape shape = make();
-    if (only == nullptr || shape.name.find(only) != std::string::npos) {
-      measure(std::move(shape), quorvale, yardstick, floor, dir);
-    }
+  for (const Group &group : groups()) {
+    measure(group, only, programs, dir);
   }
   if (only == nullptr) {
     measureDenseListing(denseListing, dir);
