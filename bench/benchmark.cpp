@@ -297,10 +297,13 @@ Shape withoutYardstick(Shape shape) {
   return shape;
 }
 
-// A listing takes long enough, and its output is large enough, to be timed
-// alone; the input shapes are timed together.
+// Listings of tens of milliseconds a run or more, whose output is up to
+// 5.1 GB, are timed alone. Those of a few milliseconds are timed together
+// over 51 rounds: under CI's load, 11 rounds of the filled table of 2,003
+// buckets, one after another, gave it 0.52 to 1.04 through a pipe in five
+// runs in a row. The input shapes are timed together too.
 std::vector<Group> groups() {
-  std::vector<MakeShape> listings = {
+  std::vector<MakeShape> large = {
       [] {
         return withRounds(dialogueOf("sparse, 2,000,000 buckets, 30 keys",
                                      2000000, distinctKeys(2000000, 30, false)),
@@ -317,25 +320,9 @@ std::vector<Group> groups() {
                           7);
       },
       [] {
-        return dialogueOf("filled, 2,003 buckets", 2003,
-                          everyReachableBucket(2003));
-      },
-      [] {
         return withRounds(dialogueOf("filled, 20,011 buckets", 20011,
                                      everyReachableBucket(20011)),
                           5);
-      },
-      [] {
-        return dialogueOf("two listings, 772,000 buckets", 772000,
-                          frontKeys(2));
-      },
-      [] {
-        return dialogueOf("three listings, 772,000 buckets", 772000,
-                          frontKeys(3));
-      },
-      [] {
-        return dialogueOf("ten listings, 772,000 buckets", 772000,
-                          frontKeys(10));
       },
       [] {
         return dialogueOf("50 insertions at the front, 772,000 buckets", 772000,
@@ -352,19 +339,43 @@ std::vector<Group> groups() {
                        longKeys(4093, 300, 30000, true)));
       },
   };
+  std::vector<Group> all;
+  all.reserve(large.size() + 3);
+  for (MakeShape &shape : large) {
+    all.push_back({std::move(shape)});
+  }
+  constexpr int smallRounds = 51;
+  Group smallListings = {
+      [] {
+        return withRounds(dialogueOf("filled, 2,003 buckets", 2003,
+                                     everyReachableBucket(2003)),
+                          smallRounds);
+      },
+      [] {
+        return withRounds(
+            dialogueOf("two listings, 772,000 buckets", 772000, frontKeys(2)),
+            smallRounds);
+      },
+      [] {
+        return withRounds(
+            dialogueOf("three listings, 772,000 buckets", 772000, frontKeys(3)),
+            smallRounds);
+      },
+      [] {
+        return withRounds(
+            dialogueOf("ten listings, 772,000 buckets", 772000, frontKeys(10)),
+            smallRounds);
+      },
+  };
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
-    listings.emplace_back([M] {
+    smallListings.emplace_back([M] {
       return withRounds(
           dialogueOf("one listing, " + std::to_string(M) + " buckets", M,
                      {"m"}),
-          15);
+          smallRounds);
     });
   }
-  std::vector<Group> all;
-  all.reserve(listings.size() + 2);
-  for (MakeShape &listing : listings) {
-    all.push_back({std::move(listing)});
-  }
+  all.push_back(std::move(smallListings));
   Group fiftyMegabytes, megabyteKeys;
   constexpr std::size_t fifty = 50000000, thirty = 30000000;
   static const std::string blanks = " \t\n\v\f\r";
