@@ -2,8 +2,9 @@
 // dialogue must do, which reads the same input as cat does, holds the
 // longest key three times and writes the same output bytes. Every shape of
 // table and of input is timed side by side with it, taking turns, to
-// /dev/null and through a pipe into cat, and the medians compared; the
-// input shapes are timed together, a round of each in turn. Each
+// /dev/null and through a pipe into cat, and the medians compared; shapes
+// of about the same time a run are timed together, a round of each in
+// turn. Each
 // output is first checked against the plain iostream yardstick's, where the
 // yardstick can compute it, and peak memory is reported for every shape.
 #include <fcntl.h>
@@ -297,53 +298,54 @@ Shape withoutYardstick(Shape shape) {
   return shape;
 }
 
-// Listings of tens of milliseconds a run or more, whose output is up to
-// 5.1 GB, are timed alone. Those of a few milliseconds are timed together
-// over 51 rounds: under CI's load, 11 rounds of the filled table of 2,003
-// buckets, one after another, gave it 0.52 to 1.04 through a pipe in five
-// runs in a row. The input shapes are timed together too.
+// Shapes are timed in groups of about the same time a run, a round of each
+// in turn. Under CI's load, 11 rounds of the filled table of 2,003 buckets,
+// timed alone, gave it 0.52 to 1.04 through a pipe in five runs in a row,
+// and 51 rounds 0.50 to 0.52 in four; 100 keys of 65,600 bytes came to
+// 0.99 in 11 rounds, where a quiet machine gives it 0.40 to 0.46.
 std::vector<Group> groups() {
-  std::vector<MakeShape> large = {
+  constexpr int largeRounds = 21;
+  Group largeListings = {
       [] {
         return withRounds(dialogueOf("sparse, 2,000,000 buckets, 30 keys",
                                      2000000, distinctKeys(2000000, 30, false)),
-                          7);
+                          largeRounds);
       },
       [] {
         return withRounds(dialogueOf("spread, 20,011 buckets, 2,000 keys",
                                      20011, distinctKeys(20011, 2000, true)),
-                          7);
+                          largeRounds);
       },
       [] {
         return withRounds(dialogueOf("spread, 200,003 buckets, 500 keys",
                                      200003, distinctKeys(200003, 500, true)),
-                          7);
+                          largeRounds);
       },
       [] {
-        return withRounds(dialogueOf("filled, 20,011 buckets", 20011,
-                                     everyReachableBucket(20011)),
-                          5);
+        return withRounds(
+            dialogueOf("50 insertions at the front, 772,000 buckets", 772000,
+                       frontKeys(50)),
+            largeRounds);
       },
       [] {
-        return dialogueOf("50 insertions at the front, 772,000 buckets", 772000,
-                          frontKeys(50));
+        return withRounds(withoutYardstick(dialogueOf(
+                              "100 keys of 65,600 bytes, 200,003 buckets",
+                              200003, longKeys(200003, 100, 65600, false))),
+                          largeRounds);
       },
       [] {
-        return withoutYardstick(
-            dialogueOf("100 keys of 65,600 bytes, 200,003 buckets", 200003,
-                       longKeys(200003, 100, 65600, false)));
-      },
-      [] {
-        return withoutYardstick(
-            dialogueOf("300 keys of 30 kB back to front, 4,093 buckets", 4093,
-                       longKeys(4093, 300, 30000, true)));
+        return withRounds(withoutYardstick(dialogueOf(
+                              "300 keys of 30 kB back to front, 4,093 buckets",
+                              4093, longKeys(4093, 300, 30000, true))),
+                          largeRounds);
       },
   };
-  std::vector<Group> all;
-  all.reserve(large.size() + 3);
-  for (MakeShape &shape : large) {
-    all.push_back({std::move(shape)});
-  }
+  // Seconds a run and 5.1 GB of output: timed alone.
+  Group largest = {[] {
+    return withRounds(dialogueOf("filled, 20,011 buckets", 20011,
+                                 everyReachableBucket(20011)),
+                      5);
+  }};
   constexpr int smallRounds = 51;
   Group smallListings = {
       [] {
@@ -375,7 +377,6 @@ std::vector<Group> groups() {
           smallRounds);
     });
   }
-  all.push_back(std::move(smallListings));
   Group fiftyMegabytes, megabyteKeys;
   constexpr std::size_t fifty = 50000000, thirty = 30000000;
   static const std::string blanks = " \t\n\v\f\r";
@@ -435,9 +436,9 @@ std::vector<Group> groups() {
                       "10\n" + repeated("k\xC3\xA9\xFF", thirty) + " 1\n",
                       thirty);
   });
-  all.push_back(std::move(fiftyMegabytes));
-  all.push_back(std::move(megabyteKeys));
-  return all;
+  return {std::move(largeListings), std::move(largest),
+          std::move(smallListings), std::move(fiftyMegabytes),
+          std::move(megabyteKeys)};
 }
 
 // --- timing ---------------------------------------------------------------
