@@ -4,9 +4,9 @@
 // table and of input is timed side by side with it, taking turns, to
 // /dev/null and through a pipe into cat, and the medians compared; shapes
 // of about the same time a run are timed together, a round of each in
-// turn. Each
-// output is first checked against the plain iostream yardstick's, where the
-// yardstick can compute it, and peak memory is reported for every shape.
+// turn. Each output is first checked against the plain iostream
+// yardstick's, where the yardstick can compute it, and peak memory is
+// reported for every shape.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -164,7 +164,6 @@ struct Shape {
   std::size_t longestKey = 0;
   std::size_t storedKeys = 0; // the bytes of every stored key together
   bool yardstick = true;      // whether the yardstick can write its output
-  int rounds = 11;
 };
 
 // `keys` in as many buckets, then the first key again.
@@ -270,13 +269,9 @@ std::string repeated(const std::string &pattern, std::size_t count) {
   return text;
 }
 
-// Input shapes take a few milliseconds a run, where a run's own noise is
-// large and a busy second of the machine moves a median of 51 rounds by
-// a tenth: 151 rounds; a key of 30 MB takes a tenth of a second, fewer.
 Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
   Shape shape{std::move(name), std::move(input), longestKey, longestKey};
   shape.yardstick = longestKey < 100000; // its 32-bit sum overflows past that
-  shape.rounds = longestKey < 1000000 ? 151 : 15;
   return shape;
 }
 
@@ -284,14 +279,11 @@ Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
 // which every child starts as a copy, never holds more than one input.
 using MakeShape = std::function<Shape()>;
 
-// Shapes timed together, round by round: a busy second of the machine then
-// falls on a few rounds of each instead of on most rounds of one.
-using Group = std::vector<MakeShape>;
-
-Shape withRounds(Shape shape, int rounds) {
-  shape.rounds = rounds;
-  return shape;
-}
+// Shapes of about the same time a run, timed together (see groups).
+struct Group {
+  int rounds;
+  std::vector<MakeShape> shapes;
+};
 
 Shape withoutYardstick(Shape shape) {
   shape.yardstick = false;
@@ -299,106 +291,98 @@ Shape withoutYardstick(Shape shape) {
 }
 
 // Shapes are timed in groups of about the same time a run, a round of each
-// in turn. Under CI's load, 11 rounds of the filled table of 2,003 buckets,
-// timed alone, gave it 0.52 to 1.04 through a pipe in five runs in a row,
-// and 51 rounds 0.50 to 0.52 in four; 100 keys of 65,600 bytes came to
-// 0.99 in 11 rounds, where a quiet machine gives it 0.40 to 0.46.
+// in turn, so that a busy few seconds of the machine fall on a few rounds of
+// each shape instead of on most rounds of one. Under CI's load, 11 rounds of
+// the filled table of 2,003 buckets, timed alone, gave it 0.52 to 1.04
+// through a pipe in five runs in a row, and 51 rounds 0.50 to 0.52 in four;
+// 100 keys of 65,600 bytes came to 0.99 in 11 rounds, where a quiet machine
+// gives it 0.40 to 0.46. The input shapes take a few milliseconds a run,
+// where a run's own noise is large: 151 rounds; a key of 30 MB takes a tenth
+// of a second, fewer.
 std::vector<Group> groups() {
-  constexpr int largeRounds = 21;
   Group largeListings = {
-      [] {
-        return withRounds(dialogueOf("sparse, 2,000,000 buckets, 30 keys",
-                                     2000000, distinctKeys(2000000, 30, false)),
-                          largeRounds);
-      },
-      [] {
-        return withRounds(dialogueOf("spread, 20,011 buckets, 2,000 keys",
-                                     20011, distinctKeys(20011, 2000, true)),
-                          largeRounds);
-      },
-      [] {
-        return withRounds(dialogueOf("spread, 200,003 buckets, 500 keys",
-                                     200003, distinctKeys(200003, 500, true)),
-                          largeRounds);
-      },
-      [] {
-        return withRounds(
-            dialogueOf("50 insertions at the front, 772,000 buckets", 772000,
-                       frontKeys(50)),
-            largeRounds);
-      },
-      [] {
-        return withRounds(withoutYardstick(dialogueOf(
-                              "100 keys of 65,600 bytes, 200,003 buckets",
-                              200003, longKeys(200003, 100, 65600, false))),
-                          largeRounds);
-      },
-      [] {
-        return withRounds(withoutYardstick(dialogueOf(
-                              "300 keys of 30 kB back to front, 4,093 buckets",
-                              4093, longKeys(4093, 300, 30000, true))),
-                          largeRounds);
-      },
-  };
+      21,
+      {
+          [] {
+            return dialogueOf("sparse, 2,000,000 buckets, 30 keys", 2000000,
+                              distinctKeys(2000000, 30, false));
+          },
+          [] {
+            return dialogueOf("spread, 20,011 buckets, 2,000 keys", 20011,
+                              distinctKeys(20011, 2000, true));
+          },
+          [] {
+            return dialogueOf("spread, 200,003 buckets, 500 keys", 200003,
+                              distinctKeys(200003, 500, true));
+          },
+          [] {
+            return dialogueOf("50 insertions at the front, 772,000 buckets",
+                              772000, frontKeys(50));
+          },
+          [] {
+            return withoutYardstick(
+                dialogueOf("100 keys of 65,600 bytes, 200,003 buckets", 200003,
+                           longKeys(200003, 100, 65600, false)));
+          },
+          [] {
+            return withoutYardstick(
+                dialogueOf("300 keys of 30 kB back to front, 4,093 buckets",
+                           4093, longKeys(4093, 300, 30000, true)));
+          },
+      }};
   // Seconds a run and 5.1 GB of output: timed alone.
-  Group largest = {[] {
-    return withRounds(dialogueOf("filled, 20,011 buckets", 20011,
-                                 everyReachableBucket(20011)),
-                      5);
-  }};
-  constexpr int smallRounds = 51;
+  Group largest = {5, {[] {
+                     return dialogueOf("filled, 20,011 buckets", 20011,
+                                       everyReachableBucket(20011));
+                   }}};
   Group smallListings = {
-      [] {
-        return withRounds(dialogueOf("filled, 2,003 buckets", 2003,
-                                     everyReachableBucket(2003)),
-                          smallRounds);
-      },
-      [] {
-        return withRounds(
-            dialogueOf("two listings, 772,000 buckets", 772000, frontKeys(2)),
-            smallRounds);
-      },
-      [] {
-        return withRounds(
-            dialogueOf("three listings, 772,000 buckets", 772000, frontKeys(3)),
-            smallRounds);
-      },
-      [] {
-        return withRounds(
-            dialogueOf("ten listings, 772,000 buckets", 772000, frontKeys(10)),
-            smallRounds);
-      },
-  };
+      51,
+      {
+          [] {
+            return dialogueOf("filled, 2,003 buckets", 2003,
+                              everyReachableBucket(2003));
+          },
+          [] {
+            return dialogueOf("two listings, 772,000 buckets", 772000,
+                              frontKeys(2));
+          },
+          [] {
+            return dialogueOf("three listings, 772,000 buckets", 772000,
+                              frontKeys(3));
+          },
+          [] {
+            return dialogueOf("ten listings, 772,000 buckets", 772000,
+                              frontKeys(10));
+          },
+      }};
   for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
-    smallListings.emplace_back([M] {
-      return withRounds(
-          dialogueOf("one listing, " + std::to_string(M) + " buckets", M,
-                     {"m"}),
-          smallRounds);
+    smallListings.shapes.emplace_back([M] {
+      return dialogueOf("one listing, " + std::to_string(M) + " buckets", M,
+                        {"m"});
     });
   }
-  Group fiftyMegabytes, megabyteKeys;
+  Group fiftyMegabytes{151, {}}, megabyteKeys{15, {}};
   constexpr std::size_t fifty = 50000000, thirty = 30000000;
   static const std::string blanks = " \t\n\v\f\r";
   static const char *const blankNames[] = {"spaces",     "tabs",
                                            "newlines",   "vertical tabs",
                                            "form feeds", "carriage returns"};
   for (std::size_t n = 0; n < blanks.size(); ++n) {
-    fiftyMegabytes.emplace_back([n] {
+    fiftyMegabytes.shapes.emplace_back([n] {
       return inputShape(
           std::string("50 MB of ") + blankNames[n],
           "10\n" + repeated(blanks.substr(n, 1), fifty) + "cat 1\n", 3);
     });
   }
-  fiftyMegabytes.emplace_back([] {
+  fiftyMegabytes.shapes.emplace_back([] {
     return inputShape("50 MB of space-newline pairs",
                       "10\n" + repeated(" \n", fifty) + "cat 1\n", 3);
   });
-  fiftyMegabytes.emplace_back([] {
+  fiftyMegabytes.shapes.emplace_back([] {
     return inputShape("50 MB of all six blanks in turn",
                       "10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
   });
-  fiftyMegabytes.emplace_back([] {
+  fiftyMegabytes.shapes.emplace_back([] {
     // No period for the reader to find: every block takes the exact test.
     Random random(11);
     std::string mixed(fifty, ' ');
@@ -408,30 +392,30 @@ std::vector<Group> groups() {
     return inputShape("50 MB of the six blanks in random order",
                       "10\n" + mixed + "cat 1\n", 3);
   });
-  fiftyMegabytes.emplace_back([] {
+  fiftyMegabytes.shapes.emplace_back([] {
     return inputShape("a value of 50,000,000 leading zeros",
                       "10\ncat " + repeated("0", fifty) + "5\n", 3);
   });
-  fiftyMegabytes.emplace_back([] {
+  fiftyMegabytes.shapes.emplace_back([] {
     return inputShape("a value of 50,000,000 digits",
                       "10\ncat " + repeated("1", fifty) + "\n", 3);
   });
-  megabyteKeys.emplace_back([] {
+  megabyteKeys.shapes.emplace_back([] {
     return inputShape("one key of 1 MB, 1 bucket",
                       "1\n" + repeated("k", 1000000) + " 1\n", 1000000);
   });
-  megabyteKeys.emplace_back([] {
+  megabyteKeys.shapes.emplace_back([] {
     return inputShape("one key of 30 MB, 10 buckets",
                       "10\n" + repeated("k", thirty) + " 1\n", thirty);
   });
-  megabyteKeys.emplace_back([] {
+  megabyteKeys.shapes.emplace_back([] {
     std::string controls = repeated("k", 1000);
     controls[300] = '\x01';
     controls[700] = '\x1F';
     return inputShape("one key of 30 MB, two control bytes in 1,000",
                       "10\n" + repeated(controls, thirty) + " 1\n", thirty);
   });
-  megabyteKeys.emplace_back([] {
+  megabyteKeys.shapes.emplace_back([] {
     return inputShape("one key of 30 MB, bytes from 0x80 up",
                       "10\n" + repeated("k\xC3\xA9\xFF", thirty) + " 1\n",
                       thirty);
@@ -474,10 +458,7 @@ Timed prepare(Shape shape, const Programs &programs, const std::string &dir,
   const std::string theirs = prefix + ".yardstick";
   writeText(timed.input, shape.input);
   timed.inputBytes = static_cast<long long>(shape.input.size());
-  // What this process frees goes back to the system, or the children,
-  // copies of it until they start, would count it as theirs.
   std::string().swap(shape.input);
-  malloc_trim(0);
   runOnce({programs.quorvale}, timed.input, timed.ours);
   if (shape.yardstick) {
     runOnce({programs.yardstick}, timed.input, theirs);
@@ -507,7 +488,7 @@ void timeRound(Timed &timed, const Programs &programs) {
   timed.floorPiped.push_back(runPiped(floorCommand, timed.input));
 }
 
-void report(const Timed &timed) {
+void report(const Timed &timed, int rounds) {
   const Shape &shape = timed.shape;
   const double toNull = medianRatio(timed.alone, timed.floorAlone);
   const double throughPipe = medianRatio(timed.piped, timed.floorPiped);
@@ -523,35 +504,34 @@ void report(const Timed &timed) {
               shape.name.c_str(), timed.inputBytes, timed.outputBytes,
               shape.yardstick ? ", as the yardstick's" : "",
               median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
-              toNull, throughPipe, pipeTarget, shape.rounds, peakMiB,
-              memoryTarget,
+              toNull, throughPipe, pipeTarget, rounds, peakMiB, memoryTarget,
               verdict(toNull <= 1.25 && throughPipe <= pipeTarget &&
                       peakMiB <= memoryTarget));
   std::fflush(stdout);
 }
 
 // Times the group's shapes whose name holds `only` (all where it is null),
-// round by round, each shape's rounds spread over the group's whole time.
+// a round of each in turn.
 void measure(const Group &group, const char *only, const Programs &programs,
              const std::string &dir) {
   std::vector<Timed> timed;
-  int rounds = 0;
-  for (const MakeShape &make : group) {
+  for (const MakeShape &make : group.shapes) {
     Shape shape = make();
     if (only == nullptr || shape.name.find(only) != std::string::npos) {
-      rounds = std::max(rounds, shape.rounds);
       timed.push_back(prepare(std::move(shape), programs, dir, timed.size()));
     }
   }
-  for (int round = 0; round < rounds; ++round) {
+  // What this process has freed, the inputs made for the group included,
+  // goes back to the system, or the children, copies of it until they
+  // start, would count it as theirs.
+  malloc_trim(0);
+  for (int round = 0; round < group.rounds; ++round) {
     for (Timed &each : timed) {
-      if (round < each.shape.rounds) {
-        timeRound(each, programs);
-      }
+      timeRound(each, programs);
     }
   }
   for (const Timed &each : timed) {
-    report(each);
+    report(each, group.rounds);
     std::remove(each.ours.c_str());
     std::remove(each.input.c_str());
   }
