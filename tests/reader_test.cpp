@@ -1,8 +1,9 @@
 // The reader linked directly, fed one long stream of items from a file on
 // standard input: keys, whitespace runs and values of every length up to
 // 700 bytes, so that each kind of run ends at every place in and across the
-// reader's blocks and buffers, items that repeat, and every byte where a
-// long run ends, each item checked as it is read.
+// reader's blocks and buffers, runs of short items, and every byte where a
+// long run ends, each item checked as it is read. runs_test.cpp tests the
+// ends of runs alone.
 #include "input.h"
 #include "scratch_file.h"
 
@@ -61,8 +62,8 @@ TEST(ReaderTest, ReadsRunsThatEndEverywhere) {
     stream += std::to_string(value < 0 ? -static_cast<long>(value) : value);
     items.push_back({key, value});
   }
-  // Then items that repeat every 48 bytes, so that each run follows bytes
-  // that look like its own.
+  // Then 2,000 short items alike, every run shorter than a block, so that
+  // each block holds the ends of several runs of different kinds.
   for (std::size_t n = 0; n < 2000; ++n) {
     stream += std::string(23, ' ') + "q" + std::string(20, '\t') + "0007";
     items.push_back({"q", 7});
