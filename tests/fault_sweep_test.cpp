@@ -316,11 +316,28 @@ std::vector<Row> rows() {
   return table;
 }
 
-// The crossing dialogue crosses only if its three keys found pieces of their
-// own: the bucket count, the keys and the collision, five lines.
-TEST(FaultSweepDialogues, CrossingTakesThreePieces) {
-  const std::string input = crossingDialogue();
-  EXPECT_EQ(std::count(input.begin(), input.end(), '\n'), 5);
+// The crossing dialogue's pairs, stored by the table unit itself, do what
+// the sweep needs of them: after two, both their pieces are kept; the third
+// would take the kept pieces past their limit, and does not.
+TEST(FaultSweepDialogues, CrossingPassesTheKeptLimit) {
+  std::istringstream input(crossingDialogue());
+  std::int32_t M = 0;
+  input >> M;
+  const TableHandle table = makeTable(M);
+  std::string key;
+  std::int32_t value = 0;
+  for (int pair = 1; pair <= 3 && input >> key >> value; ++pair) {
+    const std::int32_t bucket = referenceBucket(key, M);
+    ASSERT_FALSE(bucketTaken(*table, bucket)) << "pair " << pair;
+    storePair(*table, bucket, key, value);
+    if (pair == 2) {
+      EXPECT_GE(keptBytes(*table), 2 * key.size());
+    }
+    if (pair == 3) {
+      EXPECT_LT(keptBytes(*table), 3 * key.size());
+      EXPECT_LE(keptBytes(*table), std::size_t{8} << 20);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogues, FaultSweep, testing::ValuesIn(rows()),

@@ -108,9 +108,9 @@ TEST(ListingTest, ListsPiecesOfTablesOfEverySize) {
       {2147483647, {1234567890}, 1234567000, 1234569123},
       {2147483647, {2147480000, 2147483646}, 2147479000, 2147483647},
       {2147483647, {2147482999, 2147483000}, 2147482000, 2147483647},
-      // A listing of 2^32 + 1006 bytes before its one entry, which a 32-bit
-      // size_t would take for a small one.
-      {314719958, {5}, 0, 2000},
+      // The top of a listing of more than 4 GiB, past what a 32-bit size_t
+      // counts.
+      {314719958, {5, 314719957}, 314715000, 314719958},
       {5000, {1000}, 1000, 1001},
       {5000, {}, 5000, 5000},
       {8000, {4999, 5001}, 5000, 7000},
@@ -200,8 +200,9 @@ TEST_P(ListingRun, ListsEveryInsertion) {
       writeListing(*stored.table);
     }
   });
-  // What the kept pieces hold, after every insertion.
-  EXPECT_LE(mostKept, keptListingLimit());
+  // What the kept pieces hold, after every insertion: at most 8 MiB, as
+  // table.h promises.
+  EXPECT_LE(mostKept, std::size_t{8} << 20);
   EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
   // Each pair is found in its own bucket, and not in the free ones beside it.
   for (const std::int32_t bucket : run.buckets) {
@@ -274,14 +275,23 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(paramInfo.param.shape);
     });
 
-// A listing past 4 GiB, which a 32-bit size_t would wrap to a small length,
-// must not be taken for one that can be kept whole.
-TEST(ListingTest, KeepsWithinItsLimitPastFourGiB) {
-  Stored stored(314719958); // 4 GiB + 1006 bytes before bucket 5's entry
+// A table whose listing passes 4 GiB keeps the listings of its two pairs'
+// pieces and nothing more, and lists its top piece as the model does.
+TEST(ListingTest, KeepsOnlyThePiecesOfItsPairsPastFourGiB) {
+  constexpr std::int32_t M = 314719958; // 4 GiB + 1006 bytes before bucket 5
+  Stored stored(M);
   store(stored, 5);
-  store(stored, 314719957);
-  EXPECT_LE(keptBytes(*stored.table), keptListingLimit());
-  EXPECT_EQ(storedKey(*stored.table, 314719957), pairFor(314719957).first);
+  store(stored, M - 1);
+  const std::size_t piecesListed =
+      modelBuckets(stored.model, 0, piece).size() +
+      modelBuckets(stored.model, M - M % piece, M).size();
+  EXPECT_GE(keptBytes(*stored.table), piecesListed);
+  EXPECT_LE(keptBytes(*stored.table), 2 * piecesListed);
+  const std::string want = modelBuckets(stored.model, M - 2 * piece, M);
+  const std::string got =
+      captured([&] { putBuckets(*stored.table, M - 2 * piece, M); });
+  EXPECT_TRUE(got == want) << firstDifference(want, got);
+  EXPECT_EQ(storedKey(*stored.table, M - 1), pairFor(M - 1).first);
 }
 
 } // namespace
