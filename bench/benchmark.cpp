@@ -1,10 +1,10 @@
 // Times whole runs of quorvale against the floor (floor.cpp): the least a
 // dialogue must do, which reads the same input as cat does, holds the
 // longest key three times and writes the same output bytes. Every shape of
-// table and of input is timed side by side with it, taking turns, to
-// /dev/null and through a pipe into cat, and the medians compared; shapes
-// of about the same time a run are timed together, a round of each in
-// turn. Each output is first checked against the plain iostream
+// table and of input (the table `shapes`) is timed side by side with it,
+// taking turns, to /dev/null and through a pipe into cat, and the medians
+// compared; shapes of the same number of rounds are timed together, a round
+// of each in turn. Each output is first checked against the plain iostream
 // yardstick's, where the yardstick can compute it, and peak memory is
 // reported for every shape.
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "key_with_sum.h"
 #include "reference_bucket.h"
 #include "seeded_random.h"
+#include "spawn.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,23 +37,6 @@ struct Measured {
   long peakKilobytes = 0;
 };
 
-// In a child: becomes `command`, reading descriptor `in` and writing
-// descriptor `out` (126 if either could not be opened).
-[[noreturn]] void execRedirected(const Command &command, int in, int out) {
-  if (in < 0 || out < 0) {
-    _exit(126);
-  }
-  dup2(in, 0);
-  dup2(out, 1);
-  std::vector<char *> argv;
-  for (const std::string &word : command) {
-    argv.push_back(const_cast<char *>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
 void mustSucceed(int status, const Command &command) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "benchmark: %s failed\n", command[0].c_str());
@@ -66,12 +49,12 @@ void mustSucceed(int status, const Command &command) {
 Measured runOnce(const Command &command, const std::string &inputPath,
                  const std::string &outputPath) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execRedirected(
-        command, open(inputPath.c_str(), O_RDONLY),
-        open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-  }
+  const int in = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out =
+      open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = spawn(command, in, out, STDERR_FILENO);
+  close(in);
+  close(out);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -87,23 +70,18 @@ Measured runOnce(const Command &command, const std::string &inputPath,
 // less or a file does. Times both processes together.
 double runPiped(const Command &command, const std::string &inputPath) {
   const auto start = std::chrono::steady_clock::now();
-  // Close-on-exec, so that only the ends dup2 puts on 0 and 1 stay open in
-  // the two programs, and cat sees the end of its input.
   int link[2];
   if (pipe2(link, O_CLOEXEC) != 0) {
     std::perror("benchmark: pipe");
     std::exit(1);
   }
-  const pid_t reader = fork();
-  if (reader == 0) {
-    execRedirected({"cat"}, link[0], open("/dev/null", O_WRONLY));
+  const int in = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t reader = spawn({"cat"}, link[0], null, STDERR_FILENO);
+  const pid_t writer = spawn(command, in, link[1], STDERR_FILENO);
+  for (const int fd : {in, null, link[0], link[1]}) {
+    close(fd);
   }
-  const pid_t writer = fork();
-  if (writer == 0) {
-    execRedirected(command, open(inputPath.c_str(), O_RDONLY), link[1]);
-  }
-  close(link[0]);
-  close(link[1]);
   for (const pid_t child : {writer, reader}) {
     int status = 0;
     waitpid(child, &status, 0);
@@ -155,11 +133,10 @@ void writeText(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// --- shapes ---------------------------------------------------------------
+// --- how the inputs are made ---------------------------------------------
 
 // A dialogue and what the floor and the memory target need to know of it.
 struct Shape {
-  std::string name;
   std::string input;
   std::size_t longestKey = 0;
   std::size_t storedKeys = 0; // the bytes of every stored key together
@@ -167,9 +144,8 @@ struct Shape {
 };
 
 // `keys` in as many buckets, then the first key again.
-Shape dialogueOf(std::string name, std::int32_t M,
-                 const std::vector<std::string> &keys) {
-  Shape shape{std::move(name), std::to_string(M) + "\n"};
+Shape dialogueOf(std::int32_t M, const std::vector<std::string> &keys) {
+  Shape shape{std::to_string(M) + "\n"};
   for (std::size_t n = 0; n < keys.size(); ++n) {
     shape.input += keys[n] + " " + std::to_string(n) + "\n";
     shape.longestKey = std::max(shape.longestKey, keys[n].size());
@@ -204,7 +180,7 @@ std::vector<std::string> distinctKeys(std::int32_t M, std::size_t count,
 
 // A key for every bucket the hash reaches, in ascending order of bucket:
 // a table filled as a learner fills it.
-std::vector<std::string> everyReachableBucket(std::int32_t M) {
+Shape filled(std::int32_t M) {
   std::vector<std::int64_t> sumFor(static_cast<std::size_t>(M), 0);
   for (std::int64_t sum = 388; sum < 388 + std::int64_t{M}; ++sum) {
     std::int64_t &first =
@@ -217,12 +193,12 @@ std::vector<std::string> everyReachableBucket(std::int32_t M) {
       keys.push_back(keyWithSum(sum));
     }
   }
-  return keys;
+  return dialogueOf(M, keys);
 }
 
 // Keys of one or two letters, whose buckets are the lowest that keys of
 // letters reach: at the front of a large table's listing.
-std::vector<std::string> frontKeys(std::size_t count) {
+Shape atTheFront(std::int32_t M, std::size_t count) {
   std::vector<std::string> keys;
   for (char letter = 'a'; letter <= 'z' && keys.size() < count; ++letter) {
     keys.emplace_back(1, letter);
@@ -230,13 +206,14 @@ std::vector<std::string> frontKeys(std::size_t count) {
   for (char letter = 'a'; letter <= 'z' && keys.size() < count; ++letter) {
     keys.push_back(std::string("a") + letter);
   }
-  return keys;
+  return dialogueOf(M, keys);
 }
 
 // `count` keys of about `length` bytes of 'k' in as many buckets of M, in
-// the order `descending` says: each new one in front of the others.
-std::vector<std::string> longKeys(std::int32_t M, std::size_t count,
-                                  std::size_t length, bool descending) {
+// the order `descending` says: each new one in front of the others. The
+// yardstick's 32-bit sum cannot hash them.
+Shape longKeys(std::int32_t M, std::size_t count, std::size_t length,
+               bool descending) {
   std::vector<std::pair<std::int32_t, std::size_t>> found;
   std::set<std::int32_t> used;
   for (; found.size() < count; ++length) {
@@ -255,10 +232,12 @@ std::vector<std::string> longKeys(std::int32_t M, std::size_t count,
   for (const auto &[bucket, keyLength] : found) {
     keys.emplace_back(keyLength, 'k');
   }
-  return keys;
+  Shape shape = dialogueOf(M, keys);
+  shape.yardstick = false;
+  return shape;
 }
 
-// One item's worth of input made of `count` bytes of `pattern` repeated.
+// `count` bytes of `pattern` repeated.
 std::string repeated(const std::string &pattern, std::size_t count) {
   std::string text;
   text.reserve(count);
@@ -269,161 +248,128 @@ std::string repeated(const std::string &pattern, std::size_t count) {
   return text;
 }
 
-Shape inputShape(std::string name, std::string input, std::size_t longestKey) {
-  Shape shape{std::move(name), std::move(input), longestKey, longestKey};
+Shape inputShape(std::string input, std::size_t longestKey) {
+  Shape shape{std::move(input), longestKey, longestKey};
   shape.yardstick = longestKey < 100000; // its 32-bit sum overflows past that
   return shape;
 }
 
-// Each shape is made only when it is measured, so that this process, of
-// which every child starts as a copy, never holds more than one input.
-using MakeShape = std::function<Shape()>;
+constexpr std::size_t fifty = 50000000, thirty = 30000000;
 
-// Shapes of about the same time a run, timed together (see groups).
-struct Group {
+// 50 MB of `blanks` repeated between the bucket count and the one pair.
+Shape blankRun(const std::string &blanks) {
+  return inputShape("10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
+}
+
+// No period for the reader to find: every block takes the exact test.
+Shape blanksInRandomOrder() {
+  const std::string blanks = " \t\n\v\f\r";
+  Random random(11);
+  std::string mixed(fifty, ' ');
+  for (char &byte : mixed) {
+    byte = blanks[static_cast<std::size_t>(random.below(6))];
+  }
+  return inputShape("10\n" + mixed + "cat 1\n", 3);
+}
+
+// One key of `bytes` bytes, `pattern` repeated, in M buckets.
+Shape oneKey(std::int32_t M, const std::string &pattern, std::size_t bytes) {
+  return inputShape(
+      std::to_string(M) + "\n" + repeated(pattern, bytes) + " 1\n", bytes);
+}
+
+std::string kilobyteOfKeyWithTwoControls() {
+  std::string controls = repeated("k", 1000);
+  controls[300] = '\x01';
+  controls[700] = '\x1F';
+  return controls;
+}
+
+// --- the shapes -----------------------------------------------------------
+
+// The target through a pipe: where the output outweighs the input, the
+// program must write it as fast as the floor, which only copies it; where
+// the input does, it must look at every byte the floor only reads.
+constexpr double writing = 1.00, reading = 1.25;
+
+// Shapes of the same number of rounds are timed together, a round of each
+// in turn, so that a busy few seconds of the machine fall on a few rounds of
+// each shape instead of on most rounds of one; the rounds are as many as a
+// group's time allows. Under CI's load, 11 rounds of the filled table of
+// 2,003 buckets gave it 0.52 to 1.04 through a pipe in five runs in a row,
+// and 51 rounds 0.50 to 0.52 in four.
+struct ShapeRow {
   int rounds;
-  std::vector<MakeShape> shapes;
+  const char *name;
+  Shape (*make)(); // made only when it is measured: see measure
+  double pipeTarget;
 };
 
-Shape withoutYardstick(Shape shape) {
-  shape.yardstick = false;
-  return shape;
-}
-
-// Shapes are timed in groups of about the same time a run, a round of each
-// in turn, so that a busy few seconds of the machine fall on a few rounds of
-// each shape instead of on most rounds of one. Under CI's load, 11 rounds of
-// the filled table of 2,003 buckets, timed alone, gave it 0.52 to 1.04
-// through a pipe in five runs in a row, and 51 rounds 0.50 to 0.52 in four;
-// 100 keys of 65,600 bytes came to 0.99 in 11 rounds, where a quiet machine
-// gives it 0.40 to 0.46. The input shapes take a few milliseconds a run,
-// where a run's own noise is large: 151 rounds; a key of 30 MB takes a tenth
-// of a second, fewer.
-std::vector<Group> groups() {
-  Group largeListings = {
-      21,
-      {
-          [] {
-            return dialogueOf("sparse, 2,000,000 buckets, 30 keys", 2000000,
-                              distinctKeys(2000000, 30, false));
-          },
-          [] {
-            return dialogueOf("spread, 20,011 buckets, 2,000 keys", 20011,
-                              distinctKeys(20011, 2000, true));
-          },
-          [] {
-            return dialogueOf("spread, 200,003 buckets, 500 keys", 200003,
-                              distinctKeys(200003, 500, true));
-          },
-          [] {
-            return dialogueOf("50 insertions at the front, 772,000 buckets",
-                              772000, frontKeys(50));
-          },
-          [] {
-            return withoutYardstick(
-                dialogueOf("100 keys of 65,600 bytes, 200,003 buckets", 200003,
-                           longKeys(200003, 100, 65600, false)));
-          },
-          [] {
-            return withoutYardstick(
-                dialogueOf("300 keys of 30 kB back to front, 4,093 buckets",
-                           4093, longKeys(4093, 300, 30000, true)));
-          },
-      }};
-  // Seconds a run and 5.1 GB of output: timed alone.
-  Group largest = {5, {[] {
-                     return dialogueOf("filled, 20,011 buckets", 20011,
-                                       everyReachableBucket(20011));
-                   }}};
-  Group smallListings = {
-      51,
-      {
-          [] {
-            return dialogueOf("filled, 2,003 buckets", 2003,
-                              everyReachableBucket(2003));
-          },
-          [] {
-            return dialogueOf("two listings, 772,000 buckets", 772000,
-                              frontKeys(2));
-          },
-          [] {
-            return dialogueOf("three listings, 772,000 buckets", 772000,
-                              frontKeys(3));
-          },
-          [] {
-            return dialogueOf("ten listings, 772,000 buckets", 772000,
-                              frontKeys(10));
-          },
-      }};
-  for (const std::int32_t M : {200003, 772000, 800011, 2000003}) {
-    smallListings.shapes.emplace_back([M] {
-      return dialogueOf("one listing, " + std::to_string(M) + " buckets", M,
-                        {"m"});
-    });
-  }
-  Group fiftyMegabytes{151, {}}, megabyteKeys{15, {}};
-  constexpr std::size_t fifty = 50000000, thirty = 30000000;
-  static const std::string blanks = " \t\n\v\f\r";
-  static const char *const blankNames[] = {"spaces",     "tabs",
-                                           "newlines",   "vertical tabs",
-                                           "form feeds", "carriage returns"};
-  for (std::size_t n = 0; n < blanks.size(); ++n) {
-    fiftyMegabytes.shapes.emplace_back([n] {
-      return inputShape(
-          std::string("50 MB of ") + blankNames[n],
-          "10\n" + repeated(blanks.substr(n, 1), fifty) + "cat 1\n", 3);
-    });
-  }
-  fiftyMegabytes.shapes.emplace_back([] {
-    return inputShape("50 MB of space-newline pairs",
-                      "10\n" + repeated(" \n", fifty) + "cat 1\n", 3);
-  });
-  fiftyMegabytes.shapes.emplace_back([] {
-    return inputShape("50 MB of all six blanks in turn",
-                      "10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
-  });
-  fiftyMegabytes.shapes.emplace_back([] {
-    // No period for the reader to find: every block takes the exact test.
-    Random random(11);
-    std::string mixed(fifty, ' ');
-    for (char &byte : mixed) {
-      byte = blanks[static_cast<std::size_t>(random.below(6))];
-    }
-    return inputShape("50 MB of the six blanks in random order",
-                      "10\n" + mixed + "cat 1\n", 3);
-  });
-  fiftyMegabytes.shapes.emplace_back([] {
-    return inputShape("a value of 50,000,000 leading zeros",
-                      "10\ncat " + repeated("0", fifty) + "5\n", 3);
-  });
-  fiftyMegabytes.shapes.emplace_back([] {
-    return inputShape("a value of 50,000,000 digits",
-                      "10\ncat " + repeated("1", fifty) + "\n", 3);
-  });
-  megabyteKeys.shapes.emplace_back([] {
-    return inputShape("one key of 1 MB, 1 bucket",
-                      "1\n" + repeated("k", 1000000) + " 1\n", 1000000);
-  });
-  megabyteKeys.shapes.emplace_back([] {
-    return inputShape("one key of 30 MB, 10 buckets",
-                      "10\n" + repeated("k", thirty) + " 1\n", thirty);
-  });
-  megabyteKeys.shapes.emplace_back([] {
-    std::string controls = repeated("k", 1000);
-    controls[300] = '\x01';
-    controls[700] = '\x1F';
-    return inputShape("one key of 30 MB, two control bytes in 1,000",
-                      "10\n" + repeated(controls, thirty) + " 1\n", thirty);
-  });
-  megabyteKeys.shapes.emplace_back([] {
-    return inputShape("one key of 30 MB, bytes from 0x80 up",
-                      "10\n" + repeated("k\xC3\xA9\xFF", thirty) + " 1\n",
-                      thirty);
-  });
-  return {std::move(largeListings), std::move(largest),
-          std::move(smallListings), std::move(fiftyMegabytes),
-          std::move(megabyteKeys)};
-}
+const ShapeRow shapes[] = {
+    // Listings of tens of milliseconds.
+    {21, "sparse, 2,000,000 buckets, 30 keys",
+     [] { return dialogueOf(2000000, distinctKeys(2000000, 30, false)); },
+     writing},
+    {21, "spread, 20,011 buckets, 2,000 keys",
+     [] { return dialogueOf(20011, distinctKeys(20011, 2000, true)); },
+     writing},
+    {21, "spread, 200,003 buckets, 500 keys",
+     [] { return dialogueOf(200003, distinctKeys(200003, 500, true)); },
+     writing},
+    {21, "50 insertions at the front, 772,000 buckets",
+     [] { return atTheFront(772000, 50); }, writing},
+    {21, "100 keys of 65,600 bytes, 200,003 buckets",
+     [] { return longKeys(200003, 100, 65600, false); }, writing},
+    {21, "300 keys of 30 kB back to front, 4,093 buckets",
+     [] { return longKeys(4093, 300, 30000, true); }, writing},
+    // Seconds a run and 5.1 GB of output: timed alone.
+    {5, "filled, 20,011 buckets", [] { return filled(20011); }, writing},
+    // Listings of a few milliseconds.
+    {51, "filled, 2,003 buckets", [] { return filled(2003); }, writing},
+    {51, "two listings, 772,000 buckets", [] { return atTheFront(772000, 2); },
+     writing},
+    {51, "three listings, 772,000 buckets",
+     [] { return atTheFront(772000, 3); }, writing},
+    {51, "ten listings, 772,000 buckets", [] { return atTheFront(772000, 10); },
+     writing},
+    {51, "one listing, 200003 buckets",
+     [] { return dialogueOf(200003, {"m"}); }, writing},
+    {51, "one listing, 772000 buckets",
+     [] { return dialogueOf(772000, {"m"}); }, writing},
+    {51, "one listing, 800011 buckets",
+     [] { return dialogueOf(800011, {"m"}); }, writing},
+    {51, "one listing, 2000003 buckets",
+     [] { return dialogueOf(2000003, {"m"}); }, writing},
+    // Input of a few milliseconds a run, where a run's own noise is large.
+    {151, "50 MB of spaces", [] { return blankRun(" "); }, reading},
+    {151, "50 MB of tabs", [] { return blankRun("\t"); }, reading},
+    {151, "50 MB of newlines", [] { return blankRun("\n"); }, reading},
+    {151, "50 MB of vertical tabs", [] { return blankRun("\v"); }, reading},
+    {151, "50 MB of form feeds", [] { return blankRun("\f"); }, reading},
+    {151, "50 MB of carriage returns", [] { return blankRun("\r"); }, reading},
+    {151, "50 MB of space-newline pairs", [] { return blankRun(" \n"); },
+     reading},
+    {151, "50 MB of all six blanks in turn",
+     [] { return blankRun(" \t\n\v\f\r"); }, reading},
+    {151, "50 MB of the six blanks in random order", blanksInRandomOrder,
+     reading},
+    {151, "a value of 50,000,000 leading zeros",
+     [] { return inputShape("10\ncat " + repeated("0", fifty) + "5\n", 3); },
+     reading},
+    {151, "a value of 50,000,000 digits",
+     [] { return inputShape("10\ncat " + repeated("1", fifty) + "\n", 3); },
+     reading},
+    // Keys of megabytes: a tenth of a second a run.
+    {15, "one key of 1 MB, 1 bucket", [] { return oneKey(1, "k", 1000000); },
+     writing},
+    {15, "one key of 30 MB, 10 buckets", [] { return oneKey(10, "k", thirty); },
+     writing},
+    {15, "one key of 30 MB, two control bytes in 1,000",
+     [] { return oneKey(10, kilobyteOfKeyWithTwoControls(), thirty); },
+     writing},
+    {15, "one key of 30 MB, bytes from 0x80 up",
+     [] { return oneKey(10, "k\xC3\xA9\xFF", thirty); }, writing},
+};
 
 // --- timing ---------------------------------------------------------------
 
@@ -440,6 +386,7 @@ struct Programs {
 
 // A shape ready to be timed: its input written and its output checked.
 struct Timed {
+  const ShapeRow *row = nullptr;
   Shape shape;
   std::string input, ours; // the files
   long long inputBytes = 0, outputBytes = 0;
@@ -447,30 +394,39 @@ struct Timed {
   long peak = 0;
 };
 
-// Writes the shape's input as file `index` of `dir` and checks Quorvale's
-// output against the yardstick's.
-Timed prepare(Shape shape, const Programs &programs, const std::string &dir,
-              std::size_t index) {
+// Writes the row's input as file `index` of `dir` and checks Quorvale's
+// output against the yardstick's, and the row's target against its bytes.
+Timed prepare(const ShapeRow &row, const Programs &programs,
+              const std::string &dir, std::size_t index) {
   Timed timed;
+  timed.row = &row;
+  timed.shape = row.make();
   const std::string prefix = dir + "/" + std::to_string(index);
   timed.input = prefix + ".in";
   timed.ours = prefix + ".out";
   const std::string theirs = prefix + ".yardstick";
-  writeText(timed.input, shape.input);
-  timed.inputBytes = static_cast<long long>(shape.input.size());
-  std::string().swap(shape.input);
+  writeText(timed.input, timed.shape.input);
+  timed.inputBytes = static_cast<long long>(timed.shape.input.size());
+  std::string().swap(timed.shape.input);
   runOnce({programs.quorvale}, timed.input, timed.ours);
-  if (shape.yardstick) {
+  if (timed.shape.yardstick) {
     runOnce({programs.yardstick}, timed.input, theirs);
     if (!sameBytes(timed.ours, theirs)) {
       std::fprintf(stderr, "benchmark: %s: quorvale and the yardstick differ\n",
-                   shape.name.c_str());
+                   row.name);
       std::exit(1);
     }
     std::remove(theirs.c_str());
   }
   timed.outputBytes = sizeOf(timed.ours);
-  timed.shape = std::move(shape);
+  if ((timed.outputBytes > timed.inputBytes) != (row.pipeTarget == writing)) {
+    std::fprintf(stderr,
+                 "benchmark: %s: its target through a pipe is for a shape "
+                 "whose %s outweighs the %s\n",
+                 row.name, row.pipeTarget == writing ? "output" : "input",
+                 row.pipeTarget == writing ? "input" : "output");
+    std::exit(1);
+  }
   return timed;
 }
 
@@ -488,11 +444,11 @@ void timeRound(Timed &timed, const Programs &programs) {
   timed.floorPiped.push_back(runPiped(floorCommand, timed.input));
 }
 
-void report(const Timed &timed, int rounds) {
+void report(const Timed &timed) {
+  const ShapeRow &row = *timed.row;
   const Shape &shape = timed.shape;
   const double toNull = medianRatio(timed.alone, timed.floorAlone);
   const double throughPipe = medianRatio(timed.piped, timed.floorPiped);
-  const double pipeTarget = timed.outputBytes > timed.inputBytes ? 1.0 : 1.25;
   const double peakMiB = static_cast<double>(timed.peak) / 1024.0;
   const double memoryTarget =
       16.0 + static_cast<double>(shape.storedKeys + 2 * shape.longestKey) /
@@ -501,37 +457,39 @@ void report(const Timed &timed, int rounds) {
               "ms; quorvale / floor %.2f to /dev/null (target at most 1.25), "
               "%.2f through a pipe (target at most %.2f), %d rounds; peak "
               "memory %.1f MiB (target at most %.1f): %s\n",
-              shape.name.c_str(), timed.inputBytes, timed.outputBytes,
+              row.name, timed.inputBytes, timed.outputBytes,
               shape.yardstick ? ", as the yardstick's" : "",
               median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
-              toNull, throughPipe, pipeTarget, rounds, peakMiB, memoryTarget,
-              verdict(toNull <= 1.25 && throughPipe <= pipeTarget &&
+              toNull, throughPipe, row.pipeTarget, row.rounds, peakMiB,
+              memoryTarget,
+              verdict(toNull <= 1.25 && throughPipe <= row.pipeTarget &&
                       peakMiB <= memoryTarget));
   std::fflush(stdout);
 }
 
-// Times the group's shapes whose name holds `only` (all where it is null),
-// a round of each in turn.
-void measure(const Group &group, const char *only, const Programs &programs,
+// Times the shapes of `rounds` rounds whose name holds `only` (all where it
+// is null), a round of each in turn.
+void measure(int rounds, const char *only, const Programs &programs,
              const std::string &dir) {
   std::vector<Timed> timed;
-  for (const MakeShape &make : group.shapes) {
-    Shape shape = make();
-    if (only == nullptr || shape.name.find(only) != std::string::npos) {
-      timed.push_back(prepare(std::move(shape), programs, dir, timed.size()));
+  for (const ShapeRow &row : shapes) {
+    if (row.rounds == rounds &&
+        (only == nullptr ||
+         std::string(row.name).find(only) != std::string::npos)) {
+      timed.push_back(prepare(row, programs, dir, timed.size()));
     }
   }
   // What this process has freed, the inputs made for the group included,
   // goes back to the system, or the children, copies of it until they
   // start, would count it as theirs.
   malloc_trim(0);
-  for (int round = 0; round < group.rounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (Timed &each : timed) {
       timeRound(each, programs);
     }
   }
   for (const Timed &each : timed) {
-    report(each, group.rounds);
+    report(each);
     std::remove(each.ours.c_str());
     std::remove(each.input.c_str());
   }
@@ -597,8 +555,14 @@ int main(int argc, char **argv) {
                 verdict(huge.peakKilobytes <= 16L * 1024));
     std::remove(largest.c_str());
   }
-  for (const Group &group : groups()) {
-    measure(group, only, programs, dir);
+  std::vector<int> groups; // the rounds of each group, in the table's order
+  for (const ShapeRow &row : shapes) {
+    if (std::find(groups.begin(), groups.end(), row.rounds) == groups.end()) {
+      groups.push_back(row.rounds);
+    }
+  }
+  for (const int rounds : groups) {
+    measure(rounds, only, programs, dir);
   }
   if (only == nullptr) {
     measureDenseListing(denseListing, dir);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spawn.h"
+
 struct Child {
   pid_t pid = -1;
   int input = -1;  // the child's standard input
@@ -75,10 +77,11 @@ struct ChildOptions {
   const char *outputFile = nullptr;
 };
 
-// In the child: becomes `program`, or, in a cross build, the emulator that
-// runs it (QUORVALE_EMULATOR, its words separated by spaces, such as
-// "qemu-aarch64-static -L /usr/aarch64-linux-gnu"); returns only if it cannot.
-inline void execProgram(const char *program) {
+// The words that start `program`: the program, or, in a cross build, the
+// emulator that runs it (QUORVALE_EMULATOR, its words separated by spaces,
+// such as "qemu-aarch64-static -L /usr/aarch64-linux-gnu") and then the
+// program.
+inline std::vector<std::string> programWords(const char *program) {
   std::vector<std::string> words;
   const std::string_view emulator = QUORVALE_EMULATOR;
   for (std::size_t at = 0; at < emulator.size();) {
@@ -89,13 +92,7 @@ inline void execProgram(const char *program) {
     at = end + 1;
   }
   words.emplace_back(program);
-  std::vector<char *> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string &word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
+  return words;
 }
 
 // A Child with pid -1 when the pipes or the process could not be made.
@@ -103,55 +100,29 @@ inline Child startChild(const char *program, const ChildOptions &options = {}) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   const bool piped = options.inputFile == nullptr;
   const bool outputPiped = options.outputFile == nullptr;
-  if ((piped && pipe(in) != 0) || (outputPiped && pipe(out) != 0) ||
-      pipe(err) != 0 ||
+  if ((piped && pipe2(in, O_CLOEXEC) != 0) ||
+      (outputPiped && pipe2(out, O_CLOEXEC) != 0) ||
+      pipe2(err, O_CLOEXEC) != 0 ||
       (options.outputPipeSize != 0 &&
        fcntl(out[0], F_SETPIPE_SZ, options.outputPipeSize) !=
            options.outputPipeSize)) {
     closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
     return {};
   }
-  const pid_t pid = fork();
+  if (!piped) {
+    in[0] = open(options.inputFile, O_RDONLY | O_CLOEXEC);
+  }
+  if (!outputPiped) {
+    out[1] = open(options.outputFile, O_WRONLY | O_CLOEXEC);
+  }
+  const pid_t pid =
+      spawn(programWords(program), in[0], out[1], err[1], options.prepare);
+  closeAll({in[0], out[1], err[1]});
   if (pid < 0) {
-    closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
+    closeAll({in[1], out[0], err[0]});
     return {};
   }
-  if (pid == 0) {
-    if (!piped) {
-      in[0] = open(options.inputFile, O_RDONLY);
-      if (in[0] < 0) {
-        _exit(125);
-      }
-    }
-    if (!outputPiped) {
-      out[1] = open(options.outputFile, O_WRONLY);
-      if (out[1] < 0) {
-        _exit(125);
-      }
-    }
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    closeAll({in[0], in[1], out[0], out[1], err[0], err[1]});
-    if (options.prepare && !options.prepare()) {
-      _exit(125);
-    }
-    execProgram(program);
-    _exit(127);
-  }
-  closeAll({in[0], out[1], err[1]});
   return {pid, in[1], out[0], err[0]};
-}
-
-inline int waitForExit(pid_t pid) {
-  int raw = 0;
-  if (pid <= 0) {
-    return -1;
-  }
-  if (waitpid(pid, &raw, 0) != pid) {
-    return -1;
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
 // A dialogue test that fails an assertion returns before it finishes its
