@@ -20,9 +20,13 @@ const std::string blanks = " \t\n\v\f\r";
 
 const RunKind kinds[] = {
     {"blanks", blanksEnd,
-     [](unsigned char byte) { return blanks.find(byte) != std::string::npos; }},
+     [](unsigned char byte) {
+       return blanks.find(static_cast<char>(byte)) != std::string::npos;
+     }},
     {"key bytes", keyEnd,
-     [](unsigned char byte) { return blanks.find(byte) == std::string::npos; }},
+     [](unsigned char byte) {
+       return blanks.find(static_cast<char>(byte)) == std::string::npos;
+     }},
     {"zeros", zerosEnd, [](unsigned char byte) { return byte == '0'; }},
     {"digits", digitsEnd,
      [](unsigned char byte) { return byte >= '0' && byte <= '9'; }},
@@ -67,7 +71,7 @@ TEST(RunsTest, EndAtEveryPlaceAndEveryByteThatStopsThem) {
           << static_cast<int>(static_cast<unsigned char>(stop));
     }
     for (const char stop : stops) {
-      for (const std::size_t length : {0, 255, 256, 300, 511}) {
+      for (const std::size_t length : {0U, 255U, 256U, 300U, 511U}) {
         EXPECT_TRUE(check(length, stop))
             << kind.name << ", stopped after " << length << " bytes by byte "
             << static_cast<int>(static_cast<unsigned char>(stop));
