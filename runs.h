@@ -1,9 +1,8 @@
 // Where a run of one kind of byte ends: the reader passes whitespace before
 // an item, a key's bytes, a value's leading zeros and its digits past the
 // bound with these, and does not know how they are answered. Long runs are
-// passed a block of 256 bytes at a time; blanks and key bytes with AVX2
-// where the processor has it and the system saves its registers (see
-// runs.cpp).
+// passed a block of 256 bytes at a time, with AVX2 where the processor has
+// it and the system saves its registers (see runs.cpp).
 #pragma once
 
 // Each returns the first byte from `from` on that is not of its kind, or
