@@ -10,6 +10,10 @@
 # QUORVALE_NEWLINES=crlf, for a program built for Windows: each line it writes
 # ends in "\r\n"; a reader that goes away fails its write, since Windows has
 # no SIGPIPE, and a directory is never standard input there.
+# QUORVALE_HOST=node, for a program built for WebAssembly, which Node.js
+# runs: a reader that goes away fails its write there too, since Node.js
+# ignores SIGPIPE; and a standard output closed before it starts is one that
+# Node.js has opened on /dev/null, which the program cannot tell.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -18,6 +22,10 @@ failed=0
 windows=0
 if [ "${QUORVALE_NEWLINES-}" = crlf ]; then
   windows=1
+fi
+node=0
+if [ "${QUORVALE_HOST-}" = node ]; then
+  node=1
 fi
 
 # line TEXT: TEXT and the newline the program ends its lines with.
@@ -50,8 +58,10 @@ expect "output to /dev/full" $? 1 "$work/full"
 
 line 'quorvale: cannot write standard output: Bad file descriptor' \
   >"$work/closed"
-printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >&- 2>"$work/err"
-expect "standard output closed" $? 1 "$work/closed"
+if [ "$node" = 0 ]; then
+  printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >&- 2>"$work/err"
+  expect "standard output closed" $? 1 "$work/closed"
+fi
 
 if [ "$windows" = 0 ]; then
   printf 'quorvale: cannot read standard input: Is a directory\n' >"$work/directory"
@@ -71,7 +81,7 @@ fi
   printf '2000000\nm 1\nm 2\n' | ${QUORVALE_EMULATOR-} "$program" 2>"$work/err"
   echo $? >"$work/status"
 } | head -c 1 >/dev/null
-if [ "$windows" = 1 ]; then
+if [ "$windows" = 1 ] || [ "$node" = 1 ]; then
   line 'quorvale: cannot write standard output: Broken pipe' >"$work/broken"
   expect "a reader that goes away" "$(cat "$work/status")" 1 "$work/broken"
 else

@@ -1,0 +1,90 @@
+// In a WebAssembly build, standard input and output are whatever hands the
+// module its bytes: Node.js's descriptors 0 and 1, or the page's worker
+// (web/pre.js sets up either). Emscripten's own standard streams would pass
+// them through UTF-8 text, turning every byte from 0x80 up into U+FFFD, so
+// the bytes go through the host's read and write as they are. A read waits
+// for the learner without blocking the page: the module is built with
+// Asyncify, which unwinds it while the host's promise is pending.
+#include "platform.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+// Each returns what it moved, or -1 with the cause's name ("EPIPE") in
+// `cause`, 16 bytes. Their bodies are JavaScript, which clang-format would
+// lay out as C++.
+// clang-format off
+EM_ASYNC_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
+  const got = await Module.quorvaleHost.read(
+      HEAPU8.subarray(buffer, buffer + capacity));
+  if (typeof got == 'number') {
+    return got;
+  }
+  stringToUTF8(String(got), cause, 16);
+  return -1;
+});
+
+EM_ASYNC_JS(int, hostWrite, (const char *bytes, int count, char *cause), {
+  const wrote =
+      await Module.quorvaleHost.write(HEAPU8.subarray(bytes, bytes + count));
+  if (typeof wrote == 'number') {
+    return wrote;
+  }
+  stringToUTF8(String(wrote), cause, 16);
+  return -1;
+});
+
+EM_JS(int, hostInputMayWait, (), { return Module.quorvaleHost.mayWait(); });
+// clang-format on
+
+namespace {
+
+int countOf(std::size_t bytes) {
+  return static_cast<int>(bytes < INT_MAX ? bytes : INT_MAX);
+}
+
+// The causes a host names, as Node.js names them; any other is EIO.
+int errnoNamed(const char *cause) {
+  static const struct {
+    const char *name;
+    int number;
+  } known[] = {{"EPIPE", EPIPE},   {"ENOSPC", ENOSPC}, {"EBADF", EBADF},
+               {"EISDIR", EISDIR}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
+               {"ENXIO", ENXIO},   {"EACCES", EACCES}, {"EROFS", EROFS}};
+  for (const auto &each : known) {
+    if (std::strcmp(cause, each.name) == 0) {
+      return each.number;
+    }
+  }
+  return EIO;
+}
+
+std::ptrdiff_t withCause(int moved, const char *cause) {
+  if (moved < 0) {
+    errno = errnoNamed(cause);
+  }
+  return moved;
+}
+
+} // namespace
+
+std::ptrdiff_t readInput(char *buffer, std::size_t capacity) {
+  char cause[16] = "";
+  return withCause(hostRead(buffer, countOf(capacity), cause), cause);
+}
+
+std::ptrdiff_t writeOutput(const char *bytes, std::size_t count) {
+  char cause[16] = "";
+  return withCause(hostWrite(bytes, countOf(count), cause), cause);
+}
+
+// The host reads a file as it reads anything else.
+std::uintmax_t inputFileRest() { return 0; }
+
+bool inputMayWait() { return hostInputMayWait() != 0; }
+
+// A pipe's size is the host's.
+void widenOutputPipe() {}

@@ -1,0 +1,14 @@
+// Emscripten 3.1.6 loses the value main returns where main has waited on
+// the host (Asyncify) before it returns: the run would end with status 0
+// whatever main said. So where main's call unwinds to wait, the run ends
+// with the status of main's last return, once it comes.
+(function () {
+  const main = Module['_main'];
+  Module['_main'] = function (argc, argv) {
+    const status = main(argc, argv);
+    if (Asyncify.currData) {
+      Asyncify.whenDone().then((last) => exit(last));
+    }
+    return status;
+  };
+})();

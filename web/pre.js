@@ -1,0 +1,38 @@
+// Runs before the module: where Quorvale's standard input and output go.
+// In the page, its worker has set Module.quorvaleHost before loading the
+// module. Under Node.js they are descriptors 0 and 1, read and written as
+// raw bytes, and the module is read from the .wasm file beside this one (the
+// loader would otherwise fetch it, which Node.js cannot do for a path).
+if (!Module.quorvaleHost && typeof process === 'object' &&
+    typeof require === 'function') {
+  const fs = require('fs');
+  Module.wasmBinary = fs.readFileSync(__filename.replace(/\.js$/, '.wasm'));
+  // A descriptor that another program made non-blocking is waited on.
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const retried = (move) => {
+    for (;;) {
+      try {
+        return move();
+      } catch (error) {
+        if (error.code === 'EAGAIN') {
+          Atomics.wait(pause, 0, 0, 1);
+        } else if (error.code === 'EOF') {
+          return 0; // Windows' end of a pipe
+        } else {
+          return error.code || 'EIO';
+        }
+      }
+    }
+  };
+  Module.quorvaleHost = {
+    read: (bytes) => retried(() => fs.readSync(0, bytes, 0, bytes.length, null)),
+    write: (bytes) => retried(() => fs.writeSync(1, bytes, 0, bytes.length)),
+    mayWait: () => {
+      try {
+        return !fs.fstatSync(0).isFile();
+      } catch (error) {
+        return true;
+      }
+    },
+  };
+}
