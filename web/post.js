@@ -7,7 +7,15 @@
   Module['_main'] = function (argc, argv) {
     const status = main(argc, argv);
     if (Asyncify.currData) {
-      Asyncify.whenDone().then((last) => exit(last));
+      Asyncify.whenDone().then((last) => {
+        try {
+          exit(last);
+        } catch (ended) {
+          if (!(ended instanceof ExitStatus)) {
+            throw ended; // exit throws ExitStatus where nothing else stops
+          }
+        }
+      });
     }
     return status;
   };

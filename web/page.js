@@ -1,0 +1,413 @@
+// The page: a terminal where the dialogue runs, and the table drawn from
+// what the program writes. The program itself runs in worker.js; this
+// thread only shows what it writes and sends what the learner types.
+'use strict';
+
+// A line longer than this is shown cut, with how many bytes were not shown;
+// the transcript keeps up to transcriptCap bytes, byte for byte.
+const shownLineBytes = 4096;
+const transcriptCap = 64 << 20;
+// Tables up to this many buckets are drawn a box a bucket.
+const drawnBuckets = 400;
+
+const terminal = new Terminal({
+  convertEol: true,
+  screenReaderMode: true,
+  cols: 80,
+  rows: 30,
+  scrollback: 5000,
+});
+terminal.open(document.getElementById('terminal'));
+
+const statusLine = document.getElementById('status');
+const errors = document.getElementById('errors');
+const summary = document.getElementById('summary');
+const bucketList = document.getElementById('buckets');
+const collisionLine = document.getElementById('collision');
+const download = document.getElementById('download');
+const capNote = document.getElementById('cap');
+
+let worker = null;
+let run = null; // what one run has seen and typed
+
+// --- what the program writes ---------------------------------------------
+
+const latin1 = new TextDecoder('latin1');
+const utf8 = new TextDecoder('utf-8');
+
+// The buckets that (sum + 3) squared modulo M can be: every square modulo
+// M, counted by brute force where M is small and otherwise from M's prime
+// factors (the count is multiplicative).
+function squaresModulo(M) {
+  const marks = new Uint8Array(M);
+  for (let root = 0; root < M; ++root) {
+    marks[Number((BigInt(root) * BigInt(root)) % BigInt(M))] = 1;
+  }
+  return marks;
+}
+
+function countSquaresModulo(M) {
+  if (M <= 1000000) {
+    return squaresModulo(M).reduce((sum, mark) => sum + mark, 0);
+  }
+  let count = 1;
+  let rest = M;
+  for (let p = 2; p * p <= rest; ++p) {
+    let power = 0;
+    while (rest % p === 0) {
+      rest /= p;
+      ++power;
+    }
+    if (power > 0) {
+      count *= squaresModuloPrimePower(p, power);
+    }
+  }
+  if (rest > 1) {
+    count *= squaresModuloPrimePower(rest, 1);
+  }
+  return count;
+}
+
+function squaresModuloPrimePower(p, n) {
+  const big = Math.pow(p, n + 1);
+  if (p === 2) {
+    return Math.floor((Math.pow(2, n) + (n % 2 === 0 ? 10 : 11)) / 6);
+  }
+  return n % 2 === 0 ? (big + p + 2) / (2 * (p + 1))
+                     : (big + 2 * p + 1) / (2 * (p + 1));
+}
+
+function newRun() {
+  return {
+    M: 0,
+    line: '', // the head of the line being written, latin1
+    lineBytes: 0,
+    pendingKey: null,
+    bucket: -1,
+    pairs: new Map(), // bucket -> [key, value], as text
+    lastStored: -1,
+    // A large table's new entry, found in its listing as it streams by.
+    entryPattern: null,
+    entryTail: '',
+    transcript: [],
+    transcriptBytes: 0,
+    transcriptCut: false,
+    ended: false, // input
+    exited: false,
+    typed: '',
+  };
+}
+
+function show(bytes) {
+  terminal.write(bytes);
+}
+
+// Takes a chunk of standard output: into the transcript, onto the screen
+// (long lines cut), and through the parser, a line at a time.
+function takeOutput(bytes) {
+  keepInTranscript(bytes);
+  let from = 0;
+  while (from < bytes.length) {
+    let newline = bytes.indexOf(10, from);
+    const end = newline < 0 ? bytes.length : newline;
+    const piece = bytes.subarray(from, end);
+    const room = Math.max(0, shownLineBytes - run.lineBytes);
+    if (room > 0) {
+      show(piece.subarray(0, room));
+    }
+    if (run.line.length < 65536) {
+      run.line += latin1.decode(piece.subarray(0, 65536 - run.line.length));
+    }
+    findNewEntry(piece);
+    run.lineBytes += piece.length;
+    if (newline < 0) {
+      break;
+    }
+    if (run.lineBytes > shownLineBytes) {
+      show('\x1b[2m ... ' + (run.lineBytes - shownLineBytes).toLocaleString('en') +
+           ' bytes not shown\x1b[0m');
+    }
+    show('\n');
+    lineEnded(run.line);
+    run.line = '';
+    run.lineBytes = 0;
+    from = newline + 1;
+  }
+  // A prompt stays open: its text is what the value prompt names.
+  if (run.line.startsWith('Enter a string key word to insert: Enter an integer value word go with ') ||
+      run.line.startsWith('Enter an integer value word go with ')) {
+    const at = run.line.lastIndexOf('go with ') + 'go with '.length;
+    if (run.line.endsWith(': ')) {
+      run.pendingKey = run.line.slice(at, -2);
+    }
+  }
+}
+
+function keepInTranscript(bytes) {
+  if (run.transcriptBytes >= transcriptCap) {
+    run.transcriptCut = true;
+    return;
+  }
+  const room = transcriptCap - run.transcriptBytes;
+  const kept = bytes.length > room ? bytes.slice(0, room) : bytes;
+  if (kept.length < bytes.length) {
+    run.transcriptCut = true;
+  }
+  run.transcript.push(kept);
+  run.transcriptBytes += kept.length;
+}
+
+// In a table too large to draw, the listing is not parsed: only the new
+// entry, "B<bucket>(<key>:", is looked for as the line streams by, for its
+// value.
+function findNewEntry(piece) {
+  if (run.entryPattern === null) {
+    return;
+  }
+  const text = run.entryTail + latin1.decode(piece);
+  const at = text.indexOf(run.entryPattern);
+  if (at >= 0) {
+    const rest = text.slice(at + run.entryPattern.length);
+    const close = rest.indexOf('), ');
+    if (close >= 0) {
+      storeShown(run.bucket, run.pendingKey, rest.slice(0, close));
+      run.entryPattern = null;
+      return;
+    }
+    run.entryTail = text.slice(at);
+    return;
+  }
+  run.entryTail = text.slice(-(run.entryPattern.length + 16));
+}
+
+function lineEnded(line) {
+  let match;
+  if ((match = /Your hash function will create values from zero to (\d+)$/.exec(line))) {
+    startTable(Number(match[1]) + 1);
+  } else if ((match = /^Your key word hashed to (\d+)$/.exec(line))) {
+    run.bucket = Number(match[1]);
+    if (run.M > drawnBuckets && run.pendingKey !== null) {
+      run.entryPattern = 'B' + run.bucket + '(' + run.pendingKey + ':';
+      run.entryTail = '';
+    }
+  } else if (line.startsWith('B0(') && run.M > 0 && run.M <= drawnBuckets) {
+    const entry = /B(\d+)\((?:(\S*?):(-?\d+))?\), /g;
+    while ((match = entry.exec(line))) {
+      if (match[2] !== undefined && !run.pairs.has(Number(match[1]))) {
+        storeShown(Number(match[1]), match[2], match[3]);
+      }
+    }
+  } else if ((match = /^Abort - (.*) collides with (.*)$/s.exec(line))) {
+    showCollision(match[1], match[2]);
+  } else if ((match = /^Table load factor = (.*)$/.exec(line))) {
+    run.loadFactor = match[1];
+    drawSummary();
+  }
+}
+
+// --- the table -------------------------------------------------------------
+
+function text(latin) {
+  // Keys are bytes; shown as UTF-8 where they are.
+  const bytes = Uint8Array.from(latin, (c) => c.charCodeAt(0));
+  return utf8.decode(bytes);
+}
+
+function bucketName(bucket) {
+  const pair = run.pairs.get(bucket);
+  return pair ? 'bucket ' + bucket + ': ' + text(pair[0]) + ', ' + pair[1]
+              : 'bucket ' + bucket + ': free';
+}
+
+function startTable(M) {
+  run.M = M;
+  bucketList.textContent = '';
+  collisionLine.textContent = '';
+  if (M <= drawnBuckets) {
+    const reachable = squaresModulo(M);
+    for (let bucket = 0; bucket < M; ++bucket) {
+      const box = document.createElement('div');
+      box.className = 'bucket' + (reachable[bucket] ? ' reachable' : '');
+      box.setAttribute('role', 'listitem');
+      box.dataset.bucket = String(bucket);
+      box.setAttribute('aria-label', bucketName(bucket));
+      box.innerHTML = '<span class="number"></span><span class="pair"></span>';
+      box.querySelector('.number').textContent = 'B' + bucket +
+          (reachable[bucket] ? ' (can be chosen)' : '');
+      bucketList.appendChild(box);
+    }
+  } else {
+    const list = document.createElement('ul');
+    list.id = 'pairs';
+    bucketList.appendChild(list);
+  }
+  run.reachable = countSquaresModulo(M);
+  drawSummary();
+}
+
+function storeShown(bucket, key, value) {
+  run.pairs.set(bucket, [key, value]);
+  const previous = bucketList.querySelector('.just-stored');
+  if (previous) {
+    previous.classList.remove('just-stored');
+  }
+  if (run.M <= drawnBuckets) {
+    const box = bucketList.children[bucket];
+    box.classList.add('stored', 'just-stored');
+    box.querySelector('.pair').textContent = text(key) + ': ' + value;
+    box.setAttribute('aria-label', bucketName(bucket));
+  } else {
+    const item = document.createElement('li');
+    item.className = 'just-stored';
+    item.dataset.bucket = String(bucket);
+    item.setAttribute('aria-label', bucketName(bucket));
+    item.textContent = 'B' + bucket + ': ' + text(key) + ', ' + value;
+    document.getElementById('pairs').appendChild(item);
+  }
+  run.lastStored = bucket;
+  drawSummary();
+}
+
+function drawSummary() {
+  const stored = run.pairs.size;
+  const factor = run.loadFactor !== undefined ? run.loadFactor
+                                              : String(+(stored / run.M).toPrecision(6));
+  summary.textContent = run.M.toLocaleString('en') + ' buckets, ' +
+      stored.toLocaleString('en') + (stored === 1 ? ' pair' : ' pairs') +
+      ' stored, load factor ' + factor + '; ' +
+      run.reachable.toLocaleString('en') + ' of the buckets can be chosen by the hash.';
+}
+
+function showCollision(key, stored) {
+  run.entryPattern = null;
+  collisionLine.textContent = text(key) + ' hashed to bucket ' + run.bucket +
+      ', which ' + text(stored) + ' holds: the run ends.';
+  const box = bucketList.querySelector('[data-bucket="' + run.bucket + '"]');
+  if (box) {
+    box.classList.add('collision');
+    box.setAttribute('aria-label', bucketName(run.bucket) +
+        ', where ' + text(key) + ' collides');
+  }
+}
+
+// --- what the learner types ------------------------------------------------
+
+function send(message) {
+  if (worker && !run.exited) {
+    worker.postMessage(message);
+  }
+}
+
+function typed(data) {
+  if (!run || run.ended || run.exited) {
+    return;
+  }
+  for (let at = 0; at < data.length; ++at) {
+    const c = data[at];
+    if (c === '\x1b') {
+      // An arrow or another key that sends a sequence: not part of a key.
+      const sequence = /^\x1b(\[[0-9;]*[A-Za-z~]|O[A-Za-z]|.)?/.exec(data.slice(at));
+      at += sequence[0].length - 1;
+    } else if (c === '\r' || c === '\n') {
+      if (c === '\n' && at > 0 && data[at - 1] === '\r') {
+        continue; // a pasted "\r\n" is one line's end
+      }
+      show('\n');
+      send({ line: run.typed + '\n' });
+      run.typed = '';
+    } else if (c === '\x7f' || c === '\b') {
+      if (run.typed.length > 0) {
+        const chars = Array.from(run.typed);
+        chars.pop();
+        run.typed = chars.join('');
+        show('\b \b');
+      }
+    } else if (c === '\x04') {
+      if (run.typed.length > 0) {
+        send({ line: run.typed }); // as a terminal hands over a line so far
+        run.typed = '';
+      } else {
+        run.ended = true;
+        send({ end: true });
+      }
+    } else if (c === '\x03') {
+      stop();
+      return;
+    } else if (c >= ' ' || c === '\t') {
+      run.typed += c;
+      show(c);
+    }
+  }
+}
+
+terminal.onData(typed);
+
+// --- a run -----------------------------------------------------------------
+
+function start() {
+  if (worker) {
+    worker.terminate();
+  }
+  terminal.reset();
+  errors.textContent = '';
+  statusLine.textContent = '';
+  capNote.textContent = '';
+  summary.textContent = '';
+  bucketList.textContent = '';
+  collisionLine.textContent = '';
+  run = newRun();
+  if (typeof WebAssembly !== 'object') {
+    statusLine.textContent = 'This browser cannot run WebAssembly, which Quorvale needs.';
+    return;
+  }
+  worker = new Worker('worker.js');
+  worker.onmessage = (event) => {
+    const message = event.data;
+    if (message.out) {
+      takeOutput(message.out);
+      worker.postMessage({ taken: message.out.length });
+    } else if (message.err !== undefined) {
+      errors.textContent += message.err;
+    } else if (message.exit !== undefined) {
+      finish('The run ended with exit status ' + message.exit + '.');
+    } else if (message.failed !== undefined) {
+      finish('Quorvale could not run: ' + message.failed);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    finish('Quorvale could not be loaded: ' + (event.message || 'worker.js is missing'));
+  };
+  terminal.focus();
+}
+
+function finish(text) {
+  run.exited = true;
+  statusLine.textContent = text;
+  if (run.transcriptCut) {
+    capNote.textContent = 'The transcript to download holds the first ' +
+        transcriptCap.toLocaleString('en') + ' bytes that were written, and is cut there.';
+  }
+  if (worker) {
+    worker.terminate();
+    worker = null;
+  }
+}
+
+function stop() {
+  if (run && !run.exited) {
+    finish('Stopped.');
+  }
+}
+
+download.addEventListener('click', () => {
+  const blob = new Blob(run ? run.transcript : [], { type: 'application/octet-stream' });
+  download.href = URL.createObjectURL(blob);
+  download.download = run && run.transcriptCut
+      ? 'quorvale-transcript-first-' + transcriptCap + '-bytes.txt'
+      : 'quorvale-transcript.txt';
+});
+document.getElementById('stop').addEventListener('click', stop);
+document.getElementById('again').addEventListener('click', start);
+
+start();

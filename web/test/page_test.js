@@ -1,0 +1,323 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core, on the page folder served from 127.0.0.1 by this script.
+// Usage: node page_test.js PAGE_FOLDER QUORVALE
+// QUORVALE is the program whose output the page's must match: the Linux
+// build, or the WebAssembly build's quorvale.js, run under Node.js.
+// The dialogue is typed key by key, each answer only once its prompt is on
+// the screen; what the screen, the drawn table and the transcript show is
+// checked against what the native program writes. Exit status 0 when every
+// check holds.
+'use strict';
+
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const [pageFolder, nativeQuorvale] = process.argv.slice(2);
+const browserPath = process.env.QUORVALE_BROWSER || '/usr/bin/chromium';
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+// Every file from the page's own folder, nothing else, but those in
+// `missing`.
+const missing = new Set();
+function serve() {
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
+    if (missing.has(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const file = path.join(pageFolder, name);
+    if (!fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// What the program writes for `input`.
+function nativeOutput(input) {
+  const [command, args] = nativeQuorvale.endsWith('.js')
+      ? [process.execPath, [nativeQuorvale]] : [nativeQuorvale, []];
+  return childProcess.execFileSync(command, args,
+                                   { input, stdio: ['pipe', 'pipe', 'pipe'], maxBuffer: 1 << 30 });
+}
+
+async function screenText(page) {
+  return page.evaluate(() => {
+    const buffer = terminal.buffer.active;
+    const lines = [];
+    for (let row = 0; row < buffer.length; ++row) {
+      lines.push(buffer.getLine(row).translateToString(true).trimEnd());
+    }
+    while (lines.length > 0 && lines[lines.length - 1] === '') {
+      lines.pop();
+    }
+    return lines.join('\n');
+  });
+}
+
+// Waits until the screen's last line ends with `prompt`.
+async function waitForPrompt(page, prompt, seconds = 20) {
+  try {
+    await untilPrompt(page, prompt, seconds);
+  } catch (error) {
+    throw new Error('no prompt "' + prompt + '" on the screen, which shows:\n' +
+                    (await screenText(page)) + '\n(' + error.message + ')');
+  }
+}
+
+async function untilPrompt(page, prompt, seconds) {
+  await page.waitForFunction((wanted) => {
+    const buffer = terminal.buffer.active;
+    for (let row = buffer.length - 1; row >= 0; --row) {
+      const line = buffer.getLine(row).translateToString(true);
+      if (line !== '') {
+        return line.trimEnd().endsWith(wanted.trimEnd());
+      }
+    }
+    return false;
+  }, { timeout: seconds * 1000, polling: 50 }, prompt);
+}
+
+async function waitForStatus(page) {
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '',
+                             { timeout: 20000, polling: 50 });
+  return page.$eval('#status', (node) => node.textContent);
+}
+
+async function typeLine(page, text) {
+  for (const key of text) {
+    await page.keyboard.type(key);
+  }
+  await page.keyboard.press('Enter');
+}
+
+const keyPrompt = 'Enter a string key word to insert: ';
+const countPrompt = 'Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ';
+
+async function fresh(page, url) {
+  await page.goto(url);
+  await waitForPrompt(page, countPrompt);
+}
+
+async function workedDialogue(page, url) {
+  await fresh(page, url);
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#terminal') !== null), true,
+               'the console has the keyboard focus when the page loads');
+  await typeLine(page, '10');
+  await waitForPrompt(page, keyPrompt);
+  // Backspace edits the line before Enter; an arrow key adds nothing.
+  for (const key of 'cax') {
+    await page.keyboard.type(key);
+  }
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('ArrowLeft');
+  await typeLine(page, 't');
+  await waitForPrompt(page, 'Enter an integer value word go with cat: ');
+  await typeLine(page, '1');
+  await waitForPrompt(page, keyPrompt);
+  const afterCat = await page.$$eval('.bucket', (boxes) => boxes.map((box) => box.getAttribute('aria-label')));
+  assert.deepEqual(afterCat, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map((b) => b === 5 ? 'bucket 5: cat, 1' : 'bucket ' + b + ': free'));
+  assert.deepEqual(await page.$$eval('.bucket.just-stored', (boxes) => boxes.map((box) => box.dataset.bucket)), ['5']);
+  await typeLine(page, 'dog');
+  await waitForPrompt(page, 'Enter an integer value word go with dog: ');
+  await typeLine(page, '2');
+  await waitForPrompt(page, keyPrompt);
+  assert.deepEqual(await page.$$eval('.bucket.just-stored', (boxes) => boxes.map((box) => box.dataset.bucket)), ['9']);
+  await typeLine(page, 'apple');
+  await waitForPrompt(page, 'Enter an integer value word go with apple: ');
+  await typeLine(page, '3');
+  const status = await waitForStatus(page);
+  assert.equal(status, 'The run ended with exit status 0.');
+  // The terminal's screen, as the README shows it.
+  const readme = fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8');
+  const shown = readme.split('\n## A worked transcript\n')[1].split('\n\n    Quorvale\n')[1].split('\n\n`apple` lands')[0];
+  const expected = ('    Quorvale\n' + shown).split('\n').map((line) => line.replace(/^    /, '').trimEnd()).join('\n');
+  assert.equal(await screenText(page), expected);
+  const boxes = await page.$$eval('.bucket', (all) => all.map((box) => ({
+    label: box.getAttribute('aria-label'), reachable: box.classList.contains('reachable'),
+    collision: box.classList.contains('collision') })));
+  assert.deepEqual(boxes.filter((box) => box.reachable).map((box) => box.label.split(':')[0]),
+                   ['bucket 0', 'bucket 1', 'bucket 4', 'bucket 5', 'bucket 6', 'bucket 9']);
+  assert.equal(boxes[5].label, 'bucket 5: cat, 1');
+  assert.equal(boxes[9].label, 'bucket 9: dog, 2, where apple collides');
+  assert.deepEqual(boxes.filter((box) => box.collision).map((box) => box.label.split(':')[0]), ['bucket 9']);
+  assert.equal(await page.$eval('#collision', (node) => node.textContent),
+               'apple hashed to bucket 9, which dog holds: the run ends.');
+  assert.equal(await page.$eval('#errors', (node) => node.textContent), '');
+}
+
+// A pasted dialogue is typed line by line.
+async function pastedDialogue(page, url) {
+  await fresh(page, url);
+  const input = '10\ncat\n1\ndog\n2\napple\n3\n';
+  await page.evaluate((text) => terminal.paste(text), input);
+  assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+  const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
+  assert.deepEqual(Buffer.from(transcript), nativeOutput(input));
+}
+
+// Without its module the page says so in one line.
+async function missingModule(page, url) {
+  missing.add('quorvale.wasm');
+  try {
+    await page.goto(url);
+    const status = await waitForStatus(page);
+    assert.match(status, /^Quorvale could not (run|be loaded): /);
+  } finally {
+    missing.clear();
+  }
+}
+
+// Ctrl-D at each prompt ends the run as the README says.
+async function endsOfInput(page, url) {
+  const cases = [
+    { typed: [], status: 1, error: 'quorvale: the number of buckets must be a whole number from 1 to 2147483647\n' },
+    { typed: ['10'], status: 0, error: '' },
+    { typed: ['10', 'cat', '1'], status: 0, error: '', last: 'Table load factor = 0.1', collision: 'cat collides with cat' },
+    { typed: ['10', 'cat'], status: 0, error: '', last: 'Table load factor = 0.1', stored: 'bucket 5: cat, 0' },
+  ];
+  for (const each of cases) {
+    await fresh(page, url);
+    const input = each.typed.join('\n') + (each.typed.length ? '\n' : '');
+    for (const line of each.typed) {
+      await typeLine(page, line);
+      await page.waitForFunction(() => true);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.keyboard.down('Control');
+    await page.keyboard.press('d');
+    await page.keyboard.up('Control');
+    const status = await waitForStatus(page);
+    assert.equal(status, 'The run ended with exit status ' + each.status + '.', JSON.stringify(each));
+    assert.equal(await page.$eval('#errors', (node) => node.textContent), each.error);
+    const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
+    assert.deepEqual(Buffer.from(transcript), nativeOutputEnded(input), JSON.stringify(each));
+    if (each.last) {
+      const screen = await screenText(page);
+      assert.ok(screen.endsWith(each.last), JSON.stringify(each) + ' shows:\n' + screen);
+    }
+    if (each.stored) {
+      assert.ok((await page.$$eval('.bucket', (all) => all.map((box) => box.getAttribute('aria-label')))).some((label) => label.startsWith(each.stored)));
+    }
+  }
+}
+
+function nativeOutputEnded(input) {
+  try {
+    return nativeOutput(input);
+  } catch (failure) {
+    return failure.stdout; // status 1
+  }
+}
+
+// A table of 2,000,000 buckets: its listing is 23 MB a line. The page must
+// answer a probe within 100 ms throughout, show the line cut, reach the
+// next prompt, and keep the transcript byte for byte.
+async function largeTable(page, url) {
+  await fresh(page, url);
+  await page.evaluate(() => {
+    window.probeWorst = 0;
+    let last = performance.now();
+    window.probe = setInterval(() => {
+      const now = performance.now();
+      window.probeWorst = Math.max(window.probeWorst, now - last);
+      last = now;
+    }, 10);
+  });
+  await typeLine(page, '2000000');
+  await waitForPrompt(page, keyPrompt);
+  await typeLine(page, 'm');
+  await waitForPrompt(page, 'Enter an integer value word go with m: ');
+  await typeLine(page, '1');
+  await waitForPrompt(page, keyPrompt, 120);
+  const worst = await page.evaluate(() => window.probeWorst);
+  assert.ok(worst < 100, 'the page answered its probe at worst after ' + worst + ' ms');
+  console.log('2,000,000 buckets: the page answered its probe within ' + worst.toFixed(0) + ' ms');
+  const screen = await screenText(page);
+  assert.match(screen, /\.\.\. 22,884,\d{3} bytes not shown/);
+  assert.equal(await page.$eval('#summary', (node) => node.textContent),
+               '2,000,000 buckets, 1 pair stored, load factor 5e-7; ' +
+               squaresModulo(2000000).toLocaleString('en') + ' of the buckets can be chosen by the hash.');
+  assert.deepEqual(await page.$$eval('#pairs li', (items) => items.map((item) => item.getAttribute('aria-label'))),
+                   ['bucket ' + nativeBucket('m', 2000000) + ': m, 1']);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('d');
+  await page.keyboard.up('Control');
+  assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+  const digest = await page.evaluate(async () => {
+    const bytes = await new Blob(run.transcript).arrayBuffer();
+    return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
+        .map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  });
+  assert.equal(digest, crypto.createHash('sha256').update(nativeOutput('2000000\nm\n1\n')).digest('hex'));
+}
+
+// How many buckets (sum + 3) squared modulo M can be, counted one by one.
+function squaresModulo(M) {
+  const seen = new Uint8Array(M);
+  for (let root = 0n; root < BigInt(M); ++root) {
+    seen[Number((root * root) % BigInt(M))] = 1;
+  }
+  return seen.reduce((count, mark) => count + mark, 0);
+}
+
+function nativeBucket(key, M) {
+  const sum = [...Buffer.from(key)].reduce((total, byte) => total + (byte > 127 ? byte - 256 : byte), 0);
+  return Number((BigInt(sum + 3) ** 2n) % BigInt(M));
+}
+
+async function main() {
+  const server = await serve();
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) {
+    args.push('--no-sandbox'); // Chromium will not start as root without it
+  }
+  const profile = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'quorvale-browser-'));
+  const browser = await puppeteer.launch({ executablePath: browserPath, args, userDataDir: profile });
+  let failed = false;
+  try {
+    const page = await browser.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(request.url()));
+    for (const [name, check] of [['the worked dialogue', workedDialogue],
+                                 ['Ctrl-D at each prompt', endsOfInput],
+                                 ['a pasted dialogue', pastedDialogue],
+                                 ['2,000,000 buckets', largeTable],
+                                 ['a module that cannot be loaded', missingModule]]) {
+      try {
+        await check(page, url);
+        console.log('ok: ' + name);
+      } catch (error) {
+        failed = true;
+        console.log('FAILED: ' + name + '\n' + (error.stack || error));
+      }
+    }
+    const elsewhere = requests.filter((request) => !request.startsWith(url) && !request.startsWith('blob:'));
+    if (elsewhere.length > 0) {
+      failed = true;
+      console.log('FAILED: requests beyond the page folder: ' + elsewhere.join(', '));
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  process.exit(failed ? 1 : 0);
+}
+
+main();

@@ -1,0 +1,86 @@
+// Runs one Quorvale dialogue in a thread of its own, so that the page
+// answers the keyboard while the program works. The page sends what the
+// learner types, a line at a time ({line}), and the end of input ({end});
+// the worker sends what the program writes ({out}, raw bytes; {err}, text),
+// and how it ends ({exit}, the status; {failed}, why it could not start).
+// The page acknowledges what it has taken ({taken}): the program waits once
+// a few megabytes are on their way, so that a listing of gigabytes never
+// piles up in the page.
+'use strict';
+
+const waiting = []; // bytes typed and not read yet
+let ended = false;
+let wakeReader = null; // a read waiting for the learner
+let inFlight = 0; // bytes sent and not yet taken
+let wakeWriter = null;
+const mostInFlight = 4 << 20;
+
+self.onmessage = (event) => {
+  const message = event.data;
+  if (message.line !== undefined) {
+    waiting.push(new TextEncoder().encode(message.line));
+  } else if (message.end) {
+    ended = true;
+  } else if (message.taken !== undefined) {
+    inFlight -= message.taken;
+    if (wakeWriter && inFlight < mostInFlight) {
+      const wake = wakeWriter;
+      wakeWriter = null;
+      wake();
+    }
+    return;
+  }
+  if (wakeReader) {
+    const wake = wakeReader;
+    wakeReader = null;
+    wake();
+  }
+};
+
+// What a read takes: the next bytes typed, or, once the end has been typed
+// and all before it read, nothing.
+function take(view) {
+  const next = waiting[0];
+  const count = Math.min(view.length, next.length);
+  view.set(next.subarray(0, count));
+  if (count === next.length) {
+    waiting.shift();
+  } else {
+    waiting[0] = next.subarray(count);
+  }
+  return count;
+}
+
+var Module = {
+  quorvaleHost: {
+    read: async (view) => {
+      while (waiting.length === 0 && !ended) {
+        await new Promise((resolve) => { wakeReader = resolve; });
+      }
+      return waiting.length === 0 ? 0 : take(view);
+    },
+    write: async (view) => {
+      while (inFlight >= mostInFlight) {
+        await new Promise((resolve) => { wakeWriter = resolve; });
+      }
+      // A copy: the program's memory is not the page's to take. (Handing the
+      // copy over as a transfer made Chromium 156 resume the program from
+      // the start of main.)
+      const bytes = view.slice();
+      inFlight += bytes.length;
+      postMessage({ out: bytes });
+      return bytes.length;
+    },
+    mayWait: () => 1,
+  },
+  print: (text) => postMessage({ err: text + '\n' }),
+  printErr: (text) => postMessage({ err: text + '\n' }),
+  onExit: (status) => postMessage({ exit: status }),
+  onAbort: (what) => postMessage({ failed: String(what) }),
+};
+
+try {
+  importScripts('quorvale.js');
+} catch (error) {
+  postMessage({ failed: 'the program could not be loaded: ' + error.message });
+}
