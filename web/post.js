@@ -4,6 +4,9 @@
 // with the status of main's last return, once it comes.
 (function () {
   const main = Module['_main'];
+  if (typeof main !== 'function' || typeof Asyncify !== 'object') {
+    return; // an Emscripten that keeps main's status itself
+  }
   Module['_main'] = function (argc, argv) {
     const status = main(argc, argv);
     if (Asyncify.currData) {
