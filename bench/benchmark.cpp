@@ -524,6 +524,34 @@ void measureDenseListing(const std::string &denseListing,
               listing * 1000, copy * 1000, listing / copy, rounds);
 }
 
+// Where QUORVALE_BENCH_WASM names the WebAssembly build's quorvale.js: that
+// module under Node.js against this build, both to /dev/null, in turns, on
+// a sparse table and on 50 MB of spaces. Reported, not a target.
+void measureWebAssembly(const std::string &module, const Programs &programs,
+                        const std::string &dir) {
+  const int rounds = 11;
+  const std::pair<const char *, Shape (*)()> compared[] = {
+      {"sparse, 200,003 buckets, 50 keys",
+       [] { return dialogueOf(200003, distinctKeys(200003, 50, false)); }},
+      {"50 MB of spaces", [] { return blankRun(" "); }},
+  };
+  for (const auto &[name, make] : compared) {
+    const std::string input = dir + "/wasm.in";
+    writeText(input, make().input);
+    std::vector<double> wasm, native;
+    for (int round = 0; round < rounds; ++round) {
+      wasm.push_back(runOnce({"node", module}, input, "/dev/null").seconds);
+      native.push_back(
+          runOnce({programs.quorvale}, input, "/dev/null").seconds);
+    }
+    std::remove(input.c_str());
+    std::printf("%s, WebAssembly under Node.js: %.2f ms, this build %.2f "
+                "ms: %.2f (%d rounds; reported)\n",
+                name, median(wasm) * 1000, median(native) * 1000,
+                medianRatio(wasm, native), rounds);
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -566,6 +594,9 @@ int main(int argc, char **argv) {
   }
   if (only == nullptr) {
     measureDenseListing(denseListing, dir);
+  }
+  if (const char *module = std::getenv("QUORVALE_BENCH_WASM")) {
+    measureWebAssembly(module, programs, dir);
   }
   rmdir(dir.c_str());
   if (!allMet) {
