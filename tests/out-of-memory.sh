@@ -6,6 +6,9 @@
 # not be refused for room made ahead of it.
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu).
+# QUORVALE_HOST=node, for a program built for WebAssembly: its memory ends at
+# 2 GiB, whatever the limit of the process, so the key is 2.2 GB there, and
+# the second case, which needs a limit, is left out.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -14,8 +17,14 @@ failed=0
 
 # One key of 600 MB under a limit of 400 MB of address space: memory runs out
 # while the key is read.
-{ printf '10\n'; head -c 600000000 /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
-  (ulimit -v 400000 && exec ${QUORVALE_EMULATOR-} "$program") >"$work/out" 2>"$work/err"
+key_bytes=600000000
+limit="ulimit -v 400000"
+if [ "${QUORVALE_HOST-}" = node ]; then
+  key_bytes=2200000000
+  limit=:
+fi
+{ printf '10\n'; head -c "$key_bytes" /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
+  ($limit && exec ${QUORVALE_EMULATOR-} "$program") >"$work/out" 2>"$work/err"
 status=$?
 if [ "$status" != 1 ]; then
   echo "exit status $status, expected 1"
@@ -38,6 +47,10 @@ if ! cmp "$work/expected-out" "$work/out"; then
   echo "standard output must end with the key prompt and a newline; it ended:"
   tail -c 200 "$work/out" | od -c | tail -n 8
   failed=1
+fi
+
+if [ "${QUORVALE_HOST-}" = node ]; then
+  exit $failed
 fi
 
 # A key of 1 MB at the head of a file with 40 MB of blanks after it, under a
