@@ -18,6 +18,7 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const [pageFolder, nativeQuorvale] = process.argv.slice(2);
+// Debian's Chromium, or the browser QUORVALE_BROWSER names (firefox-esr).
 const browserPath = process.env.QUORVALE_BROWSER || '/usr/bin/chromium';
 
 const types = {
@@ -288,7 +289,12 @@ async function main() {
     args.push('--no-sandbox'); // Chromium will not start as root without it
   }
   const profile = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'quorvale-browser-'));
-  const browser = await puppeteer.launch({ executablePath: browserPath, args, userDataDir: profile });
+  // Firefox is driven through WebDriver BiDi, with its own flags.
+  const firefox = path.basename(browserPath).includes('firefox');
+  const browser = await puppeteer.launch(firefox
+      ? { browser: 'firefox', executablePath: browserPath,
+          headless: true, userDataDir: profile }
+      : { executablePath: browserPath, args, userDataDir: profile });
   let failed = false;
   try {
     const page = await browser.newPage();
@@ -307,7 +313,9 @@ async function main() {
         console.log('FAILED: ' + name + '\n' + (error.stack || error));
       }
     }
-    const elsewhere = requests.filter((request) => !request.startsWith(url) && !request.startsWith('blob:'));
+    // The page's own folder; data: and blob: URLs are made in the page.
+    const elsewhere = requests.filter((request) => !request.startsWith(url) &&
+                                                   !/^(blob|data):/.test(request));
     if (elsewhere.length > 0) {
       failed = true;
       console.log('FAILED: requests beyond the page folder: ' + elsewhere.join(', '));
