@@ -95,6 +95,7 @@ function newRun() {
     ended: false, // input
     exited: false,
     typed: '',
+    typedShown: 0,
   };
 }
 
@@ -298,10 +299,28 @@ function send(message) {
   }
 }
 
+// What is typed is echoed as a terminal echoes it, in one write per
+// keystroke or paste, and a line past shownLineBytes is echoed cut, as the
+// program's lines are: a key of megabytes pasted costs the page one write.
 function typed(data) {
   if (!run || run.ended || run.exited) {
     return;
   }
+  let echo = '';
+  const echoTyped = (c) => {
+    if (run.typedShown < shownLineBytes) {
+      echo += c;
+    }
+    run.typedShown += c.length;
+  };
+  const endLine = () => {
+    if (run.typedShown > shownLineBytes) {
+      echo += '\x1b[2m ... ' + (run.typedShown - shownLineBytes).toLocaleString('en') +
+              ' characters not shown\x1b[0m';
+    }
+    run.typed = '';
+    run.typedShown = 0;
+  };
   for (let at = 0; at < data.length; ++at) {
     const c = data[at];
     if (c === '\x1b') {
@@ -312,32 +331,36 @@ function typed(data) {
       if (c === '\n' && at > 0 && data[at - 1] === '\r') {
         continue; // a pasted "\r\n" is one line's end
       }
-      show('\n');
       send({ line: run.typed + '\n' });
-      run.typed = '';
+      endLine();
+      echo += '\n';
     } else if (c === '\x7f' || c === '\b') {
       if (run.typed.length > 0) {
         const chars = Array.from(run.typed);
         chars.pop();
         run.typed = chars.join('');
-        show('\b \b');
+        run.typedShown = Math.max(0, run.typedShown - 1);
+        echo += '\b \b';
       }
     } else if (c === '\x04') {
       if (run.typed.length > 0) {
         send({ line: run.typed }); // as a terminal hands over a line so far
-        run.typed = '';
+        endLine();
       } else {
         run.ended = true;
         send({ end: true });
+        break;
       }
     } else if (c === '\x03') {
+      show(echo);
       stop();
       return;
     } else if (c >= ' ' || c === '\t') {
       run.typed += c;
-      show(c);
+      echoTyped(c);
     }
   }
+  show(echo);
 }
 
 terminal.onData(typed);

@@ -170,6 +170,21 @@ async function pastedDialogue(page, url) {
   assert.deepEqual(Buffer.from(transcript), nativeOutput(input));
 }
 
+// A key of a megabyte pasted is refused as at a terminal: none is, it is a
+// key like any other; the page echoes it cut and stays whole. Then Stop
+// ends the run at once.
+async function pastedLongKeyAndStop(page, url) {
+  await fresh(page, url);
+  const key = 'k'.repeat(1 << 20);
+  await page.evaluate((text) => terminal.paste(text), '10\n' + key + '\n1\n');
+  await waitForPrompt(page, keyPrompt);
+  const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
+  assert.deepEqual(Buffer.from(transcript), nativeOutputEnded('10\n' + key + '\n1\n').subarray(0, transcript.length));
+  assert.match(await screenText(page), /\.\.\. 1,044,480 characters not shown/);
+  await page.click('#stop');
+  assert.equal(await waitForStatus(page), 'Stopped.');
+}
+
 // Without its module the page says so in one line.
 async function missingModule(page, url) {
   missing.add('quorvale.wasm');
@@ -303,6 +318,7 @@ async function main() {
     for (const [name, check] of [['the worked dialogue', workedDialogue],
                                  ['Ctrl-D at each prompt', endsOfInput],
                                  ['a pasted dialogue', pastedDialogue],
+                                 ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule]]) {
       try {
