@@ -24,6 +24,15 @@ if (!Module.quorvaleHost && typeof process === 'object' &&
       }
     }
   };
+  // Where the run ends inside a wait on the host (a failed write, say), the
+  // ExitStatus that Emscripten throws to stop the program rejects a promise
+  // that nothing awaits: the process ends with that status, and nothing is
+  // said about it.
+  process.on('unhandledRejection', (reason) => {
+    if (reason && reason.name === 'ExitStatus') {
+      process.exit(reason.status);
+    }
+  });
   Module.quorvaleHost = {
     read: (bytes) => retried(() => fs.readSync(0, bytes, 0, bytes.length, null)),
     write: (bytes) => retried(() => fs.writeSync(1, bytes, 0, bytes.length)),

@@ -51,6 +51,14 @@ function take(view) {
   return count;
 }
 
+// The run's end, thrown by Emscripten to stop the program inside a wait on
+// the host, is no error: onExit has told the page already.
+self.addEventListener('unhandledrejection', (event) => {
+  if (event.reason && event.reason.name === 'ExitStatus') {
+    event.preventDefault();
+  }
+});
+
 var Module = {
   quorvaleHost: {
     read: async (view) => {
