@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 // Each returns what it moved, or -1 with the cause's name ("EPIPE") in
-// `cause`, 16 bytes. Their bodies are JavaScript, which clang-format would
-// lay out as C++.
+// `cause`, 16 bytes, written byte by byte: a newer Emscripten leaves its
+// string helpers out of the module unless asked for them. Their bodies are
+// JavaScript, which clang-format would lay out as C++.
 // clang-format off
 EM_ASYNC_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
   const got = await Module.quorvaleHost.read(
@@ -23,7 +25,11 @@ EM_ASYNC_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
   if (typeof got == 'number') {
     return got;
   }
-  stringToUTF8(String(got), cause, 16);
+  const name = String(got).slice(0, 15);
+  for (let at = 0; at < name.length; ++at) {
+    HEAPU8[cause + at] = name.charCodeAt(at);
+  }
+  HEAPU8[cause + name.length] = 0;
   return -1;
 });
 
@@ -33,7 +39,11 @@ EM_ASYNC_JS(int, hostWrite, (const char *bytes, int count, char *cause), {
   if (typeof wrote == 'number') {
     return wrote;
   }
-  stringToUTF8(String(wrote), cause, 16);
+  const name = String(wrote).slice(0, 15);
+  for (let at = 0; at < name.length; ++at) {
+    HEAPU8[cause + at] = name.charCodeAt(at);
+  }
+  HEAPU8[cause + name.length] = 0;
   return -1;
 });
 
@@ -88,3 +98,8 @@ bool inputMayWait() { return hostInputMayWait() != 0; }
 
 // A pipe's size is the host's.
 void widenOutputPipe() {}
+
+// main.cpp's main, renamed in this build (CMakeLists.txt says why).
+int quorvaleMain();
+
+int main() { std::exit(quorvaleMain()); }
