@@ -18,7 +18,7 @@ struct GrownText {
   std::size_t capacity = 0;
 };
 
-// Moves the text into a block of `capacity` bytes, at least its length;
+// Moves the text into `capacity` bytes of memory, at least its length;
 // false, with the text as it was, where realloc fails.
 bool regrow(GrownText &text, std::size_t capacity);
 

@@ -261,7 +261,7 @@ Shape blankRun(const std::string &blanks) {
   return inputShape("10\n" + repeated(blanks, fifty) + "cat 1\n", 3);
 }
 
-// No period for the reader to find: every block takes the exact test.
+// The six blanks in no order: every block holds several kinds.
 Shape blanksInRandomOrder() {
   const std::string blanks = " \t\n\v\f\r";
   Random random(11);

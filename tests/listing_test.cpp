@@ -80,10 +80,10 @@ struct Piece {
 };
 
 // Free runs that start and end inside buckets 0 to 999, on and beside
-// thousand-block boundaries, across several blocks and at every change in
+// the boundaries of thousands, across several thousands and at every change in
 // the number of digits; stored pairs side by side, at bucket 0 and at the
-// top. One table after another, so that the block template moves to leading
-// digits that differ in one, some or all places, and grows and shrinks.
+// top. One table after another, so that the free buckets' template moves to
+// leading digits that differ in one, some or all places, and grows and shrinks.
 TEST(ListingTest, ListsPiecesOfTablesOfEverySize) {
   const std::vector<Piece> pieces = {
       {1, {0}, 0, 1},
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  filled(1201, Order::descending), 0},
                     InsertionRun{"EveryReachableBucketShuffled", 1201,
                                  filled(1201, Order::shuffled), 0},
-                    InsertionRun{"DenseTablePastAThousandBlockBoundary", 20011,
+                    InsertionRun{"DenseTablePastAThousandsBoundary", 20011,
                                  spread(20011, 300, 2), 0},
                     InsertionRun{"KeysAThirdOfTheLimitLongTheThirdPastIt",
                                  1000,
