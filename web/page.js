@@ -9,6 +9,9 @@ const shownLineBytes = 4096;
 const transcriptCap = 64 << 20;
 // Tables up to this many buckets are drawn a box a bucket.
 const drawnBuckets = 400;
+// The head of each line that is parsed for the table: a key longer than
+// this is shown stored, but not named.
+const parsedLineBytes = 16 << 20;
 
 const terminal = new Terminal({
   convertEol: true,
@@ -80,7 +83,9 @@ function squaresModuloPrimePower(p, n) {
 function newRun() {
   return {
     M: 0,
-    line: '', // the head of the line being written, latin1
+    lineParts: [], // the head of the line being written, latin1
+    lineHeadBytes: 0,
+    lineCap: parsedLineBytes,
     lineBytes: 0,
     pendingKey: null,
     bucket: -1,
@@ -96,6 +101,7 @@ function newRun() {
     exited: false,
     typed: '',
     typedShown: 0,
+    pending: '', // what was pasted after a line's end, not typed yet
   };
 }
 
@@ -116,8 +122,14 @@ function takeOutput(bytes) {
     if (room > 0) {
       show(piece.subarray(0, room));
     }
-    if (run.line.length < 65536) {
-      run.line += latin1.decode(piece.subarray(0, 65536 - run.line.length));
+    if (run.lineBytes === 0) {
+      // A large table's listing is not parsed; the rest may name a key.
+      run.lineCap = run.M > drawnBuckets && piece[0] === 66 /* B */ ? 16 : parsedLineBytes;
+    }
+    if (run.lineHeadBytes < run.lineCap) {
+      const head = piece.subarray(0, run.lineCap - run.lineHeadBytes);
+      run.lineParts.push(latin1.decode(head));
+      run.lineHeadBytes += head.length;
     }
     findNewEntry(piece);
     run.lineBytes += piece.length;
@@ -129,18 +141,11 @@ function takeOutput(bytes) {
            ' bytes not shown\x1b[0m');
     }
     show('\n');
-    lineEnded(run.line);
-    run.line = '';
+    lineEnded(run.lineParts.join(''));
+    run.lineParts = [];
+    run.lineHeadBytes = 0;
     run.lineBytes = 0;
     from = newline + 1;
-  }
-  // A prompt stays open: its text is what the value prompt names.
-  if (run.line.startsWith('Enter a string key word to insert: Enter an integer value word go with ') ||
-      run.line.startsWith('Enter an integer value word go with ')) {
-    const at = run.line.lastIndexOf('go with ') + 'go with '.length;
-    if (run.line.endsWith(': ')) {
-      run.pendingKey = run.line.slice(at, -2);
-    }
   }
 }
 
@@ -183,11 +188,17 @@ function findNewEntry(piece) {
 
 function lineEnded(line) {
   let match;
+  // The value prompt's line, which the report's newline ends, names the key.
+  const asked = line.lastIndexOf('Enter an integer value word go with ');
+  if (asked >= 0 && line.endsWith(': ')) {
+    run.pendingKey = line.slice(asked + 'Enter an integer value word go with '.length, -2);
+    return;
+  }
   if ((match = /Your hash function will create values from zero to (\d+)$/.exec(line))) {
     startTable(Number(match[1]) + 1);
   } else if ((match = /^Your key word hashed to (\d+)$/.exec(line))) {
     run.bucket = Number(match[1]);
-    if (run.M > drawnBuckets && run.pendingKey !== null) {
+    if (run.pendingKey !== null) {
       run.entryPattern = 'B' + run.bucket + '(' + run.pendingKey + ':';
       run.entryTail = '';
     }
@@ -302,8 +313,15 @@ function send(message) {
 // What is typed is echoed as a terminal echoes it, in one write per
 // keystroke or paste, and a line past shownLineBytes is echoed cut, as the
 // program's lines are: a key of megabytes pasted costs the page one write.
+// A paste of several lines is typed a line at a time: what follows a line's
+// end waits until the program reads again, so that the screen shows each
+// answer after its prompt, as if typed.
 function typed(data) {
   if (!run || run.ended || run.exited) {
+    return;
+  }
+  if (run.pending !== '') {
+    run.pending += data;
     return;
   }
   let echo = '';
@@ -334,6 +352,8 @@ function typed(data) {
       send({ line: run.typed + '\n' });
       endLine();
       echo += '\n';
+      run.pending = data.slice(at + 1);
+      break;
     } else if (c === '\x7f' || c === '\b') {
       if (run.typed.length > 0) {
         const chars = Array.from(run.typed);
@@ -389,6 +409,10 @@ function start() {
     if (message.out) {
       takeOutput(message.out);
       worker.postMessage({ taken: message.out.length });
+    } else if (message.reading) {
+      const pasted = run.pending;
+      run.pending = '';
+      typed(pasted);
     } else if (message.err !== undefined) {
       errors.textContent += message.err;
     } else if (message.exit !== undefined) {

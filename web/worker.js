@@ -2,7 +2,8 @@
 // answers the keyboard while the program works. The page sends what the
 // learner types, a line at a time ({line}), and the end of input ({end});
 // the worker sends what the program writes ({out}, raw bytes; {err}, text),
-// and how it ends ({exit}, the status; {failed}, why it could not start).
+// that it waits for a line ({reading}), and how it ends ({exit}, the status;
+// {failed}, why it could not start).
 // The page acknowledges what it has taken ({taken}): the program waits once
 // a few megabytes are on their way, so that a listing of gigabytes never
 // piles up in the page.
@@ -62,6 +63,9 @@ self.addEventListener('unhandledrejection', (event) => {
 var Module = {
   quorvaleHost: {
     read: async (view) => {
+      if (waiting.length === 0 && !ended) {
+        postMessage({ reading: true }); // the page may hand over a pasted line
+      }
       while (waiting.length === 0 && !ended) {
         await new Promise((resolve) => { wakeReader = resolve; });
       }

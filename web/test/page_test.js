@@ -59,8 +59,18 @@ async function screenText(page) {
   return page.evaluate(() => {
     const buffer = terminal.buffer.active;
     const lines = [];
+    // A line the terminal wrapped is one line of the dialogue.
     for (let row = 0; row < buffer.length; ++row) {
-      lines.push(buffer.getLine(row).translateToString(true).trimEnd());
+      const line = buffer.getLine(row);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length > 0) {
+        lines[lines.length - 1] += text;
+      } else {
+        lines.push(text);
+      }
+    }
+    for (let at = 0; at < lines.length; ++at) {
+      lines[at] = lines[at].trimEnd();
     }
     while (lines.length > 0 && lines[lines.length - 1] === '') {
       lines.pop();
@@ -142,11 +152,7 @@ async function workedDialogue(page, url) {
   await typeLine(page, '3');
   const status = await waitForStatus(page);
   assert.equal(status, 'The run ended with exit status 0.');
-  // The terminal's screen, as the README shows it.
-  const readme = fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8');
-  const shown = readme.split('\n## A worked transcript\n')[1].split('\n\n    Quorvale\n')[1].split('\n\n`apple` lands')[0];
-  const expected = ('    Quorvale\n' + shown).split('\n').map((line) => line.replace(/^    /, '').trimEnd()).join('\n');
-  assert.equal(await screenText(page), expected);
+  assert.equal(await screenText(page), readmeScreen());
   const boxes = await page.$$eval('.bucket', (all) => all.map((box) => ({
     label: box.getAttribute('aria-label'), reachable: box.classList.contains('reachable'),
     collision: box.classList.contains('collision') })));
@@ -160,7 +166,14 @@ async function workedDialogue(page, url) {
   assert.equal(await page.$eval('#errors', (node) => node.textContent), '');
 }
 
-// A pasted dialogue is typed line by line.
+// The terminal's screen of the worked dialogue, as the README shows it.
+function readmeScreen() {
+  const readme = fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8');
+  const shown = readme.split('\n## A worked transcript\n')[1].split('\n\n    Quorvale\n')[1].split('\n\n`apple` lands')[0];
+  return ('    Quorvale\n' + shown).split('\n').map((line) => line.replace(/^    /, '').trimEnd()).join('\n');
+}
+
+// A pasted dialogue is typed line by line, each line after its prompt.
 async function pastedDialogue(page, url) {
   await fresh(page, url);
   const input = '10\ncat\n1\ndog\n2\napple\n3\n';
@@ -168,6 +181,7 @@ async function pastedDialogue(page, url) {
   assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
   const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
   assert.deepEqual(Buffer.from(transcript), nativeOutput(input));
+  assert.equal(await screenText(page), readmeScreen());
 }
 
 // A key of a megabyte pasted is refused as at a terminal: none is, it is a
@@ -177,6 +191,7 @@ async function pastedLongKeyAndStop(page, url) {
   await fresh(page, url);
   const key = 'k'.repeat(1 << 20);
   await page.evaluate((text) => terminal.paste(text), '10\n' + key + '\n1\n');
+  await page.waitForSelector('.bucket.stored', { timeout: 20000 });
   await waitForPrompt(page, keyPrompt);
   const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
   assert.deepEqual(Buffer.from(transcript), nativeOutputEnded('10\n' + key + '\n1\n').subarray(0, transcript.length));
