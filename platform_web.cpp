@@ -15,36 +15,19 @@
 #include <cstring>
 
 // Each returns what it moved, or -1 with the cause's name ("EPIPE") in
-// `cause`, 16 bytes, written byte by byte: a newer Emscripten leaves its
-// string helpers out of the module unless asked for them. Their bodies are
+// `cause`, 16 bytes (web/pre.js's quorvaleAnswer). Their bodies are
 // JavaScript, which clang-format would lay out as C++.
 // clang-format off
 EM_ASYNC_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
-  const got = await Module.quorvaleHost.read(
-      HEAPU8.subarray(buffer, buffer + capacity));
-  if (typeof got == 'number') {
-    return got;
-  }
-  const name = String(got).slice(0, 15);
-  for (let at = 0; at < name.length; ++at) {
-    HEAPU8[cause + at] = name.charCodeAt(at);
-  }
-  HEAPU8[cause + name.length] = 0;
-  return -1;
+  return Module.quorvaleAnswer(
+      await Module.quorvaleHost.read(HEAPU8.subarray(buffer, buffer + capacity)),
+      cause);
 });
 
 EM_ASYNC_JS(int, hostWrite, (const char *bytes, int count, char *cause), {
-  const wrote =
-      await Module.quorvaleHost.write(HEAPU8.subarray(bytes, bytes + count));
-  if (typeof wrote == 'number') {
-    return wrote;
-  }
-  const name = String(wrote).slice(0, 15);
-  for (let at = 0; at < name.length; ++at) {
-    HEAPU8[cause + at] = name.charCodeAt(at);
-  }
-  HEAPU8[cause + name.length] = 0;
-  return -1;
+  return Module.quorvaleAnswer(
+      await Module.quorvaleHost.write(HEAPU8.subarray(bytes, bytes + count)),
+      cause);
 });
 
 EM_JS(int, hostInputMayWait, (), { return Module.quorvaleHost.mayWait(); });

@@ -3,6 +3,22 @@
 // module. Under Node.js they are descriptors 0 and 1, read and written as
 // raw bytes, and the module is read from the .wasm file beside this one (the
 // loader would otherwise fetch it, which Node.js cannot do for a path).
+// What the host's read or write answered, for platform_web.cpp: the bytes
+// it moved, or -1 with the cause's name ("EPIPE") written at `cause`, 16
+// bytes, a byte at a time (a newer Emscripten leaves its string helpers out
+// of the module unless asked for them).
+Module.quorvaleAnswer = (answer, cause) => {
+  if (typeof answer === 'number') {
+    return answer;
+  }
+  const name = String(answer).slice(0, 15);
+  for (let at = 0; at < name.length; ++at) {
+    HEAPU8[cause + at] = name.charCodeAt(at);
+  }
+  HEAPU8[cause + name.length] = 0;
+  return -1;
+};
+
 if (!Module.quorvaleHost && typeof process === 'object' &&
     typeof require === 'function') {
   const fs = require('fs');
