@@ -35,14 +35,13 @@ const char *walk(const char *from, const char *end) {
   return from;
 }
 
+bool isBlank(char byte) {
+  return notBlank(static_cast<unsigned char>(byte)) == 0;
+}
 bool isKeyByte(char byte) { return !isBlank(byte); }
 bool isZero(char byte) { return byte == '0'; }
 
 } // namespace
-
-bool isBlank(char byte) {
-  return notBlank(static_cast<unsigned char>(byte)) == 0;
-}
 
 bool isDigit(char byte) {
   return notDigit(static_cast<unsigned char>(byte)) == 0;

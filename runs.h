@@ -13,5 +13,5 @@ const char *keyEnd(const char *from, const char *end);
 const char *zerosEnd(const char *from, const char *end);
 const char *digitsEnd(const char *from, const char *end);
 
-bool isBlank(char byte);
+// Whether the byte is a digit, '0' to '9'.
 bool isDigit(char byte);

@@ -15,21 +15,20 @@
 
 namespace {
 
-// A block is eight loads of
-// 32 bytes. -O3 unrolls the loop over them, so the eight are tested side by
-// side; -O2, which the package is built with, does not unless told, and then
-// walks the block one load at a time.
+// A block is eight loads of 32 bytes. -O3 unrolls the loop over them, so
+// the eight are tested side by side; -O2, which the package is built with,
+// does not unless told, and then walks the block one load at a time.
 #define QUORVALE_UNROLL_BLOCK _Pragma("GCC unroll 8")
 static_assert(runBlockBytes / 32 == 8, "the unroll count is a block's loads");
+
+__m256i bytesAt(const char *at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
 
 // AVX2's byte shuffle tells the six blanks apart in one step: a byte's low
 // four bits pick an entry of `blankRow`, and the byte is blank exactly where
 // it equals that entry (a byte from 0x80 up picks 0, which it is not): all
 // ones in the lanes of blanks.
-__m256i bytesAt(const char *at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-}
-
 __m256i blanksAt(const char *at) {
   const __m256i blankRow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
       ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));

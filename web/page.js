@@ -40,11 +40,12 @@ const utf8 = new TextDecoder('utf-8');
 
 // The buckets that (sum + 3) squared modulo M can be: every square modulo
 // M, counted by brute force where M is small and otherwise from M's prime
-// factors (the count is multiplicative).
+// factors (the count is multiplicative). Up to a million buckets a square is
+// below 2^53, exact in a Number, and the count takes about 10 ms.
 function squaresModulo(M) {
   const marks = new Uint8Array(M);
   for (let root = 0; root < M; ++root) {
-    marks[Number((BigInt(root) * BigInt(root)) % BigInt(M))] = 1;
+    marks[(root * root) % M] = 1;
   }
   return marks;
 }
@@ -90,7 +91,6 @@ function newRun() {
     pendingKey: null,
     bucket: -1,
     pairs: new Map(), // bucket -> [key, value], as text
-    lastStored: -1,
     // A large table's new entry, found in its listing as it streams by.
     entryPattern: null,
     entryTail: '',
@@ -276,7 +276,6 @@ function storeShown(bucket, key, value) {
     item.textContent = 'B' + bucket + ': ' + text(key) + ', ' + value;
     document.getElementById('pairs').appendChild(item);
   }
-  run.lastStored = bucket;
   drawSummary();
 }
 
