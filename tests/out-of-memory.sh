@@ -6,6 +6,12 @@
 # not be refused for room made ahead of it.
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu).
+# QUORVALE_NEWLINES=crlf, for a program built for Windows, run under Wine:
+# its lines end in "\r\n", and the limit is Wine's too, which needs some
+# gigabytes to start. The test finds the least limit, in steps of 256 MB,
+# in which Wine runs the program, and gives it 256 MB more and a key of
+# 1.5 GB; the second case is left out, since that limit is known only to a
+# step.
 # QUORVALE_HOST=node, for a program built for WebAssembly: its memory ends at
 # 2 GiB, whatever the limit of the process, so the key is 2.2 GB there, and
 # the second case, which needs a limit, is left out.
@@ -23,6 +29,24 @@ if [ "${QUORVALE_HOST-}" = node ]; then
   key_bytes=2200000000
   limit=:
 fi
+windows=0
+if [ "${QUORVALE_NEWLINES-}" = crlf ]; then
+  windows=1
+  start=1000000
+  until printf '1\n' | (ulimit -v $start && exec ${QUORVALE_EMULATOR-} "$program") >/dev/null 2>&1; do
+    start=$((start + 256000))
+    if [ $start -gt 16000000 ]; then
+      echo "the program does not start under any limit up to 16 GB"
+      exit 1
+    fi
+  done
+  key_bytes=1500000000
+  limit="ulimit -v $((start + 256000))"
+fi
+# Windows' form of the program's lines, where it is built for Windows.
+lines() {
+  if [ "$windows" = 1 ]; then perl -pe 's/\n/\r\n/'; else cat; fi
+}
 { printf '10\n'; head -c "$key_bytes" /dev/zero | tr '\0' k; printf ' 1\nx 2\n'; } |
   ($limit && exec ${QUORVALE_EMULATOR-} "$program") >"$work/out" 2>"$work/err"
 status=$?
@@ -30,7 +54,7 @@ if [ "$status" != 1 ]; then
   echo "exit status $status, expected 1"
   failed=1
 fi
-printf 'quorvale: out of memory\n' >"$work/expected-err"
+printf 'quorvale: out of memory\n' | lines >"$work/expected-err"
 if ! cmp "$work/expected-err" "$work/err"; then
   echo "standard error must be exactly one line, 'quorvale: out of memory'; it was:"
   head -c 300 "$work/err" | od -c | head -n 10
@@ -42,14 +66,14 @@ fi
   printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): '
   printf 'Your hash function will create values from zero to 9\n'
   printf 'Enter a string key word to insert: \n'
-} >"$work/expected-out"
+} | lines >"$work/expected-out"
 if ! cmp "$work/expected-out" "$work/out"; then
   echo "standard output must end with the key prompt and a newline; it ended:"
   tail -c 200 "$work/out" | od -c | tail -n 8
   failed=1
 fi
 
-if [ "${QUORVALE_HOST-}" = node ]; then
+if [ "${QUORVALE_HOST-}" = node ] || [ "$windows" = 1 ]; then
   exit $failed
 fi
 

@@ -1,15 +1,17 @@
 #!/bin/sh
 # Usage: stream-failures.sh PROGRAM
-# Standard output that cannot be written (a full device, or closed), or
-# standard input that cannot be read, must end the run with exit status 1 and
-# one line on standard error that names the reason, never with a silent
-# success. A reader that goes away ends the run by SIGPIPE, as it ends any
-# other command, with nothing said.
+# Standard output that cannot be written (a full device, a disk that fills
+# partway, or closed), or standard input that cannot be read (a directory, a
+# device that fails, or closed), must end the run with exit status 1 and one
+# line on standard error that names the reason, never with a silent success;
+# what was written is a prefix of the run's output. A reader that goes away
+# ends the run by SIGPIPE, as it ends any other command, with nothing said.
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu or Wine).
 # QUORVALE_NEWLINES=crlf, for a program built for Windows: each line it writes
 # ends in "\r\n"; a reader that goes away fails its write, since Windows has
-# no SIGPIPE, and a directory is never standard input there.
+# no SIGPIPE, and a directory cannot be told from any other handle that
+# does not read ("Bad file descriptor").
 # QUORVALE_HOST=node, for a program built for WebAssembly, which Node.js
 # runs: a reader that goes away fails its write there too, since Node.js
 # ignores SIGPIPE; and a standard output closed before it starts is one that
@@ -64,12 +66,78 @@ if [ "$node" = 0 ]; then
 fi
 
 if [ "$windows" = 0 ]; then
-  printf 'quorvale: cannot read standard input: Is a directory\n' >"$work/directory"
-  ${QUORVALE_EMULATOR-} "$program" </ >"$work/out" 2>"$work/err"
-  expect "a directory as input" $? 1 "$work/directory"
-  printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): \n' >"$work/expected"
-  if ! cmp "$work/expected" "$work/out"; then
-    echo "a directory as input: the prompt's line must be ended, and nothing more"
+  line 'quorvale: cannot read standard input: Is a directory' >"$work/directory"
+else
+  line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/directory"
+fi
+printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): \n' |
+  if [ "$windows" = 1 ]; then perl -pe 's/\n/\r\n/'; else cat; fi >"$work/prompt"
+${QUORVALE_EMULATOR-} "$program" </ >"$work/out" 2>"$work/err"
+expect "a directory as input" $? 1 "$work/directory"
+if ! cmp -s "$work/prompt" "$work/out"; then
+  echo "a directory as input: the prompt's line must be ended, and nothing more"
+  failed=1
+fi
+
+# A disk that fills partway through a listing: a file system of 1 MiB, in a
+# mount namespace of the test's own (as root, or in a user namespace).
+# Standard output then holds the run's first 1 MiB, cut where the disk ran
+# out.
+printf '200000\nm 1\nm 2\n' >"$work/listing.in"
+${QUORVALE_EMULATOR-} "$program" <"$work/listing.in" >"$work/whole" 2>/dev/null
+unshared=
+for namespaces in "unshare -m" "unshare -rm"; do
+  if $namespaces true 2>/dev/null; then
+    unshared=$namespaces
+    break
+  fi
+done
+if [ "$node" = 0 ] && [ -n "$unshared" ]; then
+  mkdir "$work/disk"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  $unshared sh -c 'disk=$1 && shift &&
+    mount -t tmpfs -o size=1m tmpfs "$disk" || exit 2
+    "$@" <"$0" >"$disk/out"
+    status=$?
+    cat "$disk/out" >&3 && exit $status' "$work/listing.in" "$work/disk" \
+    ${QUORVALE_EMULATOR-} "$program" 2>"$work/err" 3>"$work/cut"
+  expect "a disk that fills partway" $? 1 "$work/full"
+  size=$(wc -c <"$work/cut")
+  if [ "$size" != 1048576 ] || ! cmp -s -n "$size" "$work/whole" "$work/cut"; then
+    echo "a disk that fills partway: standard output must be the run's first 1 MiB"
+    echo "($size bytes)"
+    failed=1
+  fi
+else
+  echo "a disk that fills partway: skipped, no mount namespace (unshare) here"
+fi
+
+# A read that fails in the device: a terminal whose other end has closed,
+# read from its master side.
+line 'quorvale: cannot read standard input: Input/output error' >"$work/io-error"
+if [ "$node" = 0 ] && command -v python3 >/dev/null; then
+  python3 -c 'import os, pty, sys
+leader, follower = pty.openpty()
+os.close(follower)
+os.dup2(leader, 0)
+os.execvp(sys.argv[1], sys.argv[1:])' ${QUORVALE_EMULATOR-} "$program" >"$work/out" 2>"$work/err"
+  expect "a read error" $? 1 "$work/io-error"
+  if ! cmp -s "$work/prompt" "$work/out"; then
+    echo "a read error: the prompt's line must be ended, and nothing more"
+    failed=1
+  fi
+else
+  echo "a read error: skipped, no python3 here"
+fi
+
+# Standard input closed before the start. Under Wine, Wine's own first open
+# takes descriptor 0 then: a folder, which cannot be read either.
+line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/closed-input"
+if [ "$node" = 0 ]; then
+  ${QUORVALE_EMULATOR-} "$program" <&- >"$work/out" 2>"$work/err"
+  expect "standard input closed" $? 1 "$work/closed-input"
+  if ! cmp -s "$work/prompt" "$work/out"; then
+    echo "standard input closed: the prompt's line must be ended, and nothing more"
     failed=1
   fi
 fi
