@@ -14,8 +14,8 @@
 # does not read ("Bad file descriptor").
 # QUORVALE_HOST=node, for a program built for WebAssembly, which Node.js
 # runs: a reader that goes away fails its write there too, since Node.js
-# ignores SIGPIPE; and a standard output closed before it starts is one that
-# Node.js has opened on /dev/null, which the program cannot tell.
+# ignores SIGPIPE; a standard output or input closed before it starts is one
+# that Node.js has opened on /dev/null, which the program cannot tell.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -92,7 +92,7 @@ for namespaces in "unshare -m" "unshare -rm"; do
     break
   fi
 done
-if [ "$node" = 0 ] && [ -n "$unshared" ]; then
+if [ -n "$unshared" ]; then
   mkdir "$work/disk"
   # shellcheck disable=SC2016 # expanded by the inner shell
   $unshared sh -c 'disk=$1 && shift &&
@@ -113,9 +113,13 @@ else
 fi
 
 # A read that fails in the device: a terminal whose other end has closed,
-# read from its master side.
-line 'quorvale: cannot read standard input: Input/output error' >"$work/io-error"
-if [ "$node" = 0 ] && command -v python3 >/dev/null; then
+# read from its master side. WebAssembly's C library words EIO its own way.
+if [ "$node" = 1 ]; then
+  line 'quorvale: cannot read standard input: I/O error' >"$work/io-error"
+else
+  line 'quorvale: cannot read standard input: Input/output error' >"$work/io-error"
+fi
+if command -v python3 >/dev/null; then
   python3 -c 'import os, pty, sys
 leader, follower = pty.openpty()
 os.close(follower)
@@ -131,7 +135,8 @@ else
 fi
 
 # Standard input closed before the start. Under Wine, Wine's own first open
-# takes descriptor 0 then: a folder, which cannot be read either.
+# takes descriptor 0 then: a folder, which cannot be read either. Node.js
+# opens /dev/null there, which the program cannot tell from no input.
 line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/closed-input"
 if [ "$node" = 0 ]; then
   ${QUORVALE_EMULATOR-} "$program" <&- >"$work/out" 2>"$work/err"
