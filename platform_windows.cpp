@@ -2,9 +2,10 @@
 // program's are on Windows: "\r\n" read comes in as "\n", a Ctrl-Z byte
 // ends the input, as it does at the console, and each "\n" written goes out
 // as "\r\n". That last step is taken here, and the bytes are written with
-// WriteFile: the C runtime's write, when the disk fills partway through its
-// bytes, fails with EINVAL and no Windows error, text and binary mode alike,
-// where WriteFile writes what fits and then names the full disk.
+// WriteFile: the C runtime's write (Wine's, in text and binary mode alike),
+// when the disk fills partway through its bytes, fails with EINVAL and no
+// Windows error, where WriteFile writes what fits and then names the full
+// disk.
 #include "platform.h"
 #include "windows_errors.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-// _read takes an unsigned count of at most INT_MAX, and so is every write.
+// _read takes an unsigned count of at most INT_MAX; so does each write here.
 unsigned int countOf(std::size_t bytes) {
   return static_cast<unsigned int>(
       std::min<std::size_t>(bytes, static_cast<std::size_t>(INT_MAX)));
