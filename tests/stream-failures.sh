@@ -53,6 +53,19 @@ expect() {
   fi
 }
 
+# expect_prompt_only WHAT: standard output is the first prompt, its line
+# ended, and nothing more, as where input fails before the bucket count.
+{
+  line 'Quorvale'
+  line 'Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): '
+} >"$work/prompt"
+expect_prompt_only() {
+  if ! cmp -s "$work/prompt" "$work/out"; then
+    echo "$1: the prompt's line must be ended, and nothing more"
+    failed=1
+  fi
+}
+
 line 'quorvale: cannot write standard output: No space left on device' \
   >"$work/full"
 printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >/dev/full 2>"$work/err"
@@ -70,14 +83,9 @@ if [ "$windows" = 0 ]; then
 else
   line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/directory"
 fi
-printf 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): \n' |
-  if [ "$windows" = 1 ]; then perl -pe 's/\n/\r\n/'; else cat; fi >"$work/prompt"
 ${QUORVALE_EMULATOR-} "$program" </ >"$work/out" 2>"$work/err"
 expect "a directory as input" $? 1 "$work/directory"
-if ! cmp -s "$work/prompt" "$work/out"; then
-  echo "a directory as input: the prompt's line must be ended, and nothing more"
-  failed=1
-fi
+expect_prompt_only "a directory as input"
 
 # A disk that fills partway through a listing: a file system of 1 MiB, in a
 # mount namespace of the test's own (as root, or in a user namespace).
@@ -126,10 +134,7 @@ os.close(follower)
 os.dup2(leader, 0)
 os.execvp(sys.argv[1], sys.argv[1:])' ${QUORVALE_EMULATOR-} "$program" >"$work/out" 2>"$work/err"
   expect "a read error" $? 1 "$work/io-error"
-  if ! cmp -s "$work/prompt" "$work/out"; then
-    echo "a read error: the prompt's line must be ended, and nothing more"
-    failed=1
-  fi
+  expect_prompt_only "a read error"
 else
   echo "a read error: skipped, no python3 here"
 fi
@@ -141,10 +146,7 @@ line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/closed-
 if [ "$node" = 0 ]; then
   ${QUORVALE_EMULATOR-} "$program" <&- >"$work/out" 2>"$work/err"
   expect "standard input closed" $? 1 "$work/closed-input"
-  if ! cmp -s "$work/prompt" "$work/out"; then
-    echo "standard input closed: the prompt's line must be ended, and nothing more"
-    failed=1
-  fi
+  expect_prompt_only "standard input closed"
 fi
 
 # A listing of 2,000,000 buckets is 23 MB, far more than a pipe holds, so the
