@@ -11,14 +11,22 @@
 # gigabytes to start. The test finds the least limit, in steps of 256 MB,
 # in which Wine runs the program, and gives it 256 MB more and a key of
 # 1.5 GB; the second case is left out, since that limit is known only to a
-# step.
+# step. Every Wine program talks to one Wine server, which the first of them
+# starts, under its own limit: a start that must start the server fails in
+# limits that would do otherwise, and later starts fail in a server that
+# was started under a limit (Wine's own assertions on standard error), so
+# the least limit would depend on which tests run beside this one. A run of
+# the program with no limit is held at its first prompt for the whole test:
+# every limited run then meets a server, and one without a limit.
 # QUORVALE_HOST=node, for a program built for WebAssembly: its memory ends at
 # 2 GiB, whatever the limit of the process, so the key is 2.2 GB there, and
 # the second case, which needs a limit, is left out.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
-trap 'rm -rf "$work"' EXIT
+held=
+# The held run, if any, ends at its prompt when its input closes.
+trap 'exec 9>&-; [ -z "$held" ] || wait "$held"; rm -rf "$work"' EXIT
 failed=0
 
 # One key of 600 MB under a limit of 400 MB of address space: memory runs out
@@ -32,6 +40,21 @@ fi
 windows=0
 if [ "${QUORVALE_NEWLINES-}" = crlf ]; then
   windows=1
+  mkfifo "$work/hold" || exit 2
+  ${QUORVALE_EMULATOR-} "$program" <"$work/hold" >"$work/held" 2>/dev/null &
+  held=$!
+  exec 9>"$work/hold"
+  # Its first prompt shows that it has started, and so has the server.
+  waited=0
+  until grep -q 'buckets' "$work/held"; do
+    waited=$((waited + 1))
+    if [ $waited -gt 1200 ]; then
+      echo "the program held without a limit showed no prompt in 120 s"
+      kill "$held"
+      exit 1
+    fi
+    sleep 0.1
+  done
   start=1000000
   until printf '1\n' | (ulimit -v $start && exec ${QUORVALE_EMULATOR-} "$program") >/dev/null 2>&1; do
     start=$((start + 256000))
