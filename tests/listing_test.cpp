@@ -191,18 +191,23 @@ TEST_P(ListingRun, ListsEveryInsertion) {
   Stored stored(run.M);
   std::string expected;
   std::size_t mostKept = 0;
+  std::size_t miscounted = 0;
   const std::string actual = captured([&] {
     for (const std::int32_t bucket : run.buckets) {
       store(stored, bucket, run.keyLength);
       mostKept = std::max(mostKept, keptBytes(*stored.table));
+      miscounted +=
+          keptBytesCounted(*stored.table) != keptBytes(*stored.table) ? 1 : 0;
       expected += modelBuckets(stored.model, 0, run.M);
       expected += '\n';
       writeListing(*stored.table);
     }
   });
   // What the kept pieces hold, after every insertion: at most 8 MiB, as
-  // table.h promises.
+  // table.h promises, and what the table counts them as holding, dropped
+  // pieces given back, so that it keeps as much as it may.
   EXPECT_LE(mostKept, std::size_t{8} << 20);
+  EXPECT_EQ(miscounted, 0U);
   EXPECT_TRUE(actual == expected) << firstDifference(expected, actual);
   // Each pair is found in its own bucket, and not in the free ones beside it.
   for (const std::int32_t bucket : run.buckets) {

@@ -4,7 +4,7 @@
 // reader's blocks and buffers, runs of short items, and every byte where a
 // long run ends, each item checked as it is read. runs_test.cpp tests the
 // ends of runs alone.
-#include "input.h"
+#include "reader.h"
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>

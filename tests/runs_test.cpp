@@ -4,8 +4,13 @@
 // the program has it, and with the baseline alone.
 #include "runs.h"
 
+#ifdef QUORVALE_AVX2_MASK_CHECKED
+#include "runs_avx2.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -86,5 +91,18 @@ TEST(RunsTest, EndAtEveryPlaceAndEveryByteThatStopsThem) {
     }
   }
 }
+
+#ifdef QUORVALE_AVX2_MASK_CHECKED
+// Where the suite runs this binary again with AVX2 masked through glibc's
+// tunables, the mask must have taken, or the runs above were AVX2's again.
+TEST(RunsTest, TakeTheBaselineWhereAvx2IsMasked) {
+  const char *tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr ||
+      std::string(tunables).find("hwcaps=-AVX2") == std::string::npos) {
+    GTEST_SKIP() << "AVX2 is not masked in this run";
+  }
+  EXPECT_FALSE(avx2Usable());
+}
+#endif
 
 } // namespace

@@ -1,3 +1,4 @@
+// Windows' system errors named by the errno that says the same.
 #include "windows_errors.h"
 
 #include <winerror.h>

@@ -1,5 +1,6 @@
-// The kept listings of the pieces that hold pairs, at most 8 MiB together,
-// so that a listing copies most of its pieces instead of building them.
+// The kept listings of the pieces that hold pairs, at most keptLimit bytes
+// together, so that a listing copies most of its pieces instead of building
+// them.
 #pragma once
 
 #include "pieces.h"
@@ -12,6 +13,3 @@
 // longer be kept.
 void keepAfterStoring(Table &table, std::int32_t piece, Piece &stored,
                       std::size_t newMark);
-
-// The most that the kept listings take together.
-constexpr std::size_t keptLimit = std::size_t{8} << 20;

@@ -1,14 +1,14 @@
 // Standard output for the whole program: one buffer that put() fills and
 // flushOutput() empties onto descriptor 1, and the one-line report of a
-// failure that ends a run with status 1 (a read, a write, memory).
+// failure that ends a run with status 1 (a read or a write; memory.h ends a
+// run whose memory runs out).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// Once at start: output goes straight to descriptor 1 through the buffer, a
-// pipe there is widened for large listings, and memory that runs out is
-// reported instead of thrown.
+// Once at start: output goes straight to descriptor 1 through the buffer,
+// and a pipe there is widened for large listings.
 void startOutput();
 
 // Text larger than the buffer goes out at once, without being copied.

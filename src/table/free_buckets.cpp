@@ -1,3 +1,5 @@
+// The free buckets' texts: the first thousand made by the compiler, every
+// later thousand from one template patched as the numbers grow.
 #include "free_buckets.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Text grown with realloc.
 #include "grown_text.h"
 
 bool regrow(GrownText &text, std::size_t capacity) {

@@ -1,4 +1,6 @@
+// Standard output's one buffer, and the report of a failure that ends a run.
 #include "output.h"
+
 #include "platform.h"
 
 #include <cerrno>
@@ -6,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -42,42 +43,15 @@ bool lineOpen() {
   return (outUsed != 0 ? outBuffer[outUsed - 1] : lastWritten) != '\n';
 }
 
-// _Exit skips what exit runs, the coverage counters' dump among them: a
-// build that measures coverage dumps them first.
-#ifdef QUORVALE_COVERAGE
-extern "C" void __gcov_dump(); // NOLINT(bugprone-reserved-identifier)
-#endif
-[[noreturn]] void exitAtOnce(int status) {
-#ifdef QUORVALE_COVERAGE
-  __gcov_dump();
-#endif
-  std::_Exit(status);
-}
-
 void writeOrFail(const char *bytes, std::size_t count) {
   if (!writeAll(bytes, count)) {
     failRun("write standard output", errno);
   }
 }
 
-// Called by operator new instead of throwing: an allocation that fails while
-// a key is read must not leave the key cut short and then hashed. Memory runs
-// out while a long key grows at a read, or at the hash's copy of it just
-// after the value is read, both with a prompt's line open; but also at
-// start-up or while a pair is stored, where no line is open and none may be
-// added.
-void outOfMemory() {
-  endPromptLine();
-  std::fputs("quorvale: out of memory\n", stderr);
-  exitAtOnce(1);
-}
-
 } // namespace
 
-void startOutput() {
-  std::set_new_handler(outOfMemory);
-  widenOutputPipe();
-}
+void startOutput() { widenOutputPipe(); }
 
 void put(std::string_view text) {
   if (text.size() > outCapacity - outUsed) {

@@ -12,6 +12,3 @@ const char *blanksEnd(const char *from, const char *end);
 const char *keyEnd(const char *from, const char *end);
 const char *zerosEnd(const char *from, const char *end);
 const char *digitsEnd(const char *from, const char *end);
-
-// Whether the byte is a digit, '0' to '9'.
-bool isDigit(char byte);

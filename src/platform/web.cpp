@@ -1,9 +1,9 @@
-// In a WebAssembly build, standard input and output are whatever hands the
-// module its bytes: Node.js's descriptors 0 and 1, or the page's worker
-// (web/pre.js sets up either). Emscripten's own standard streams would pass
-// them through UTF-8 text, turning every byte from 0x80 up into U+FFFD, so
-// the bytes go through the host's read and write as they are. A read waits
-// for the learner without blocking the page: the module is built with
+// The platform unit for WebAssembly. Standard input and output are whatever
+// hands the module its bytes: Node.js's descriptors 0 and 1, or the page's
+// worker (web/pre.js sets up either). Emscripten's own standard streams would
+// pass them through UTF-8 text, turning every byte from 0x80 up into U+FFFD,
+// so the bytes go through the host's read and write as they are. A read
+// waits for the learner without blocking the page: the module is built with
 // Asyncify, which unwinds it while the host's promise is pending.
 #include "platform.h"
 
@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 // Each returns what it moved, or -1 with the cause's name ("EPIPE") in
@@ -81,8 +80,3 @@ bool inputMayWait() { return hostInputMayWait() != 0; }
 
 // A pipe's size is the host's.
 void widenOutputPipe() {}
-
-// main.cpp's main, renamed in this build (CMakeLists.txt says why).
-int quorvaleMain();
-
-int main() { std::exit(quorvaleMain()); }

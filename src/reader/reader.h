@@ -1,8 +1,9 @@
-// Standard input, read the way the dialogue reads it: whitespace-separated
-// key words and decimal integers, whitespace being what the C locale calls
-// so (space, tab, newline, vertical tab, form feed, carriage return), with a
-// reader of the program's own, so that the same bytes give the same dialogue
-// whatever C++ library the program is built with.
+// The reader: standard input, read the way the dialogue reads it, as
+// whitespace-separated key words and decimal integers, whitespace being what
+// the C locale calls so (space, tab, newline, vertical tab, form feed,
+// carriage return), with a reader of the program's own, so that the same
+// bytes give the same dialogue whatever C++ library the program is built
+// with.
 //
 // A read fails where it finds no item before the end of input, where a
 // number has no digits (it then gives 0) and where a number is out of range

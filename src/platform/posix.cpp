@@ -1,3 +1,5 @@
+// The platform unit for POSIX systems: read, write, poll, fstat and the
+// pipe's size.
 #include "platform.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The reader's block tests with AVX2, 32 bytes an instruction.
+//
 // Built with -mavx2. It uses nothing from the C++ library, whose template
 // code built here could be what the linker keeps for the other units too.
 #include "runs_avx2.h"

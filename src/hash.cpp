@@ -1,3 +1,4 @@
+// The character-sum hashes, summed eight bytes a step.
 #include "hash.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The kept listings: kept, grown and dropped as pairs are stored.
+//
 // From the second pair on, which is the second listing, the listing of every
 // piece that holds a pair is kept, while all kept listings together take at
 // most keptLimit bytes: a listing writes a kept piece as it stands and builds
@@ -9,6 +11,8 @@
 #include "kept_pieces.h"
 
 #include "free_buckets.h"
+#include "listing_builder.h"
+#include "stored_entries.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,5 @@
+// The ends of the reader's runs: blocks passed by the baseline or by AVX2,
+// chosen once, and the last bytes walked one at a time.
 #include "runs.h"
 
 #include "run_blocks.h"
@@ -40,12 +42,11 @@ bool isBlank(char byte) {
 }
 bool isKeyByte(char byte) { return !isBlank(byte); }
 bool isZero(char byte) { return byte == '0'; }
-
-} // namespace
-
 bool isDigit(char byte) {
   return notDigit(static_cast<unsigned char>(byte)) == 0;
 }
+
+} // namespace
 
 const char *blanksEnd(const char *from, const char *end) {
   return walk<isBlank>(chosen.blanks(from, end), end);

@@ -1,23 +1,19 @@
-// The stored pairs and the table's functions. A pair's entry text,
-// "B5(cat:1), ", is formatted once, when it is stored, into its piece's
-// stored entries: a listing copies it, and a collision report reads the key
-// from it.
-#include "table.h"
+// The stored pairs' entry texts, where they go among a piece's entries and
+// how they are read back.
+#include "stored_entries.h"
 
 #include "free_buckets.h"
-#include "kept_pieces.h"
-#include "pieces.h"
+#include "memory.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <new>
 
 namespace {
 
 // Room for `needed` bytes, growing in steps that double. Where realloc
-// fails, the text moves to a new block, asked for as operator new asks:
-// memory that runs out there ends the run, as at any other allocation.
+// fails, the text moves to a new block: memory that runs out there ends the
+// run, as at any other allocation.
 void makeRoom(GrownText &text, std::size_t needed) {
   if (needed <= text.capacity) {
     return;
@@ -26,15 +22,7 @@ void makeRoom(GrownText &text, std::size_t needed) {
   if (regrow(text, capacity)) {
     return;
   }
-  void *moved = std::malloc(capacity);
-  while (moved == nullptr) {
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) {
-      throw std::bad_alloc();
-    }
-    handler();
-    moved = std::malloc(capacity);
-  }
+  void *moved = allocateOrEndRun(capacity);
   if (text.length != 0) {
     std::memcpy(moved, text.bytes.get(), text.length);
   }
@@ -50,7 +38,8 @@ void makeRoom(GrownText &text, std::size_t needed) {
 // always in order, the 300 keys 1.65 times as long (bench/README.md).
 constexpr std::size_t movedLimit = std::size_t{64} << 10;
 
-// Stores the entry text of bucket `bucket` and returns its mark.
+} // namespace
+
 std::size_t storeEntry(StoredEntries &entries, std::int32_t bucket,
                        std::string_view key, std::int32_t value) {
   const std::size_t newMark = markFrom(entries, bucket);
@@ -97,31 +86,15 @@ std::size_t storeEntry(StoredEntries &entries, std::int32_t bucket,
   return newMark;
 }
 
-// Where the pair stored in `bucket` is: its piece's entries and its mark
-// among them; no entries where the bucket is free.
-struct StoredPlace {
-  const StoredEntries *entries = nullptr;
-  std::size_t mark = 0;
-};
-
-StoredPlace findStored(const Table &table, std::int32_t bucket) {
-  const auto piece = table.pieces.find(bucket / pieceBuckets);
-  if (piece == table.pieces.end()) {
-    return {};
-  }
-  const StoredEntries &entries = piece->second.entries;
-  const std::size_t mark = markFrom(entries, bucket);
-  if (mark == entries.marks.size() || entries.marks[mark].bucket != bucket) {
-    return {};
-  }
-  return {&entries, mark};
-}
-
-} // namespace
-
 std::string_view entryText(const StoredEntries &entries, std::size_t mark) {
   return {entries.text.bytes.get() + entries.marks[mark].start,
           entries.marks[mark].length};
+}
+
+std::string_view keyAt(const StoredEntries &entries, std::size_t mark) {
+  const StoredMark &stored = entries.marks[mark];
+  return entryText(entries, mark)
+      .substr(keyOffset(stored.bucket), stored.keyLength);
 }
 
 std::size_t keyOffset(std::int32_t bucket) {
@@ -140,34 +113,4 @@ std::size_t markFrom(const StoredEntries &entries, std::int64_t bucket) {
           entries.marks.begin(), entries.marks.end(),
           [bucket](const StoredMark &mark) { return mark.bucket < bucket; }) -
       entries.marks.begin());
-}
-
-void TableDeleter::operator()(Table *table) const { delete table; }
-
-TableHandle makeTable(std::int32_t M) {
-  TableHandle table(new Table);
-  table->M = M;
-  return table;
-}
-
-bool bucketTaken(const Table &table, std::int32_t bucket) {
-  return findStored(table, bucket).entries != nullptr;
-}
-
-std::string_view storedKey(const Table &table, std::int32_t bucket) {
-  const StoredPlace place = findStored(table, bucket);
-  if (place.entries == nullptr) {
-    return {}; // a free bucket's key is empty
-  }
-  return entryText(*place.entries, place.mark)
-      .substr(keyOffset(bucket), place.entries->marks[place.mark].keyLength);
-}
-
-void storePair(Table &table, std::int32_t bucket, std::string_view key,
-               std::int32_t value) {
-  const std::int32_t number = bucket / pieceBuckets;
-  Piece &piece = table.pieces[number];
-  const std::size_t newMark = storeEntry(piece.entries, bucket, key, value);
-  ++table.pairCount;
-  keepAfterStoring(table, number, piece, newMark);
 }

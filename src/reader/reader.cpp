@@ -1,4 +1,5 @@
-#include "input.h"
+// The reader: key words and numbers taken from a buffer of standard input.
+#include "reader.h"
 
 #include "output.h"
 #include "platform.h"
@@ -95,6 +96,8 @@ void makeRoomForRestOfFile(std::string &word) {
     word.reserve(static_cast<std::size_t>(whole));
   }
 }
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 } // namespace
 

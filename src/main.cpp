@@ -2,13 +2,15 @@
 // the first key whose bucket is taken ends the run.
 
 #include "hash.h"
-#include "input.h"
+#include "memory.h"
 #include "output.h"
 #include "platform.h"
+#include "reader.h"
 #include "table.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -44,9 +46,10 @@ void putLoadFactor(double loadFactor) {
   put(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-} // namespace
-
-int main() {
+// The whole dialogue, from the bucket count to the collision report: the
+// run's exit status.
+int dialogue() {
+  endRunWhenMemoryRunsOut();
   startOutput();
 
   put("Quorvale\n");
@@ -111,4 +114,16 @@ int main() {
   put("\n");
   flushOutput();
   return 0;
+}
+
+} // namespace
+
+// In WebAssembly, Emscripten (3.1.6 and 3.1.69 alike) loses the status that
+// main returns once main has waited on the host; exit keeps it.
+int main() {
+#ifdef __EMSCRIPTEN__
+  std::exit(dialogue());
+#else
+  return dialogue();
+#endif
 }

@@ -1,8 +1,9 @@
 // The block tests of the reader's runs, in plain C++ that a compiler turns
-// into vector steps: the baseline's in runs.cpp, and the same code built for
-// AVX2 in runs_avx2.cpp, where it passes leading zeros and digits past a
-// bound. Each unit gets its own copy (an unnamed namespace), so that the
-// linker can never take the AVX2 build of one for the baseline.
+// into vector steps: the baseline's, with which runs.cpp passes every kind of
+// run. runs_avx2.cpp takes only the block's size and the walk over blocks
+// from here; its tests are its own. Each unit gets its own copy (an unnamed
+// namespace), so that the linker can never take the AVX2 build of one for
+// the baseline.
 #pragma once
 
 #include <cstddef>
