@@ -6,7 +6,10 @@
 // compared; shapes of the same number of rounds are timed together, a round
 // of each in turn. Each output is first checked against the plain iostream
 // yardstick's, where the yardstick can compute it, and peak memory is
-// reported for every shape.
+// reported for every shape. Given another build of quorvale (BESIDE), it
+// times that build in the same rounds, checks that it writes the same
+// bytes, and reports the median of the pairs' ratios, new to BESIDE, with
+// their spread: an A/B run of two builds under the same load.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -97,16 +100,34 @@ double median(std::vector<double> figures) {
   return figures[figures.size() / 2];
 }
 
-// The median of the rounds' ratios: a round's two runs are next to each
-// other, so what the machine does meanwhile weighs on both alike.
-double medianRatio(const std::vector<double> &ours,
-                   const std::vector<double> &floors) {
+std::vector<double> ratiosOf(const std::vector<double> &ours,
+                             const std::vector<double> &theirs) {
   std::vector<double> ratios;
   ratios.reserve(ours.size());
   for (std::size_t round = 0; round < ours.size(); ++round) {
-    ratios.push_back(ours[round] / floors[round]);
+    ratios.push_back(ours[round] / theirs[round]);
   }
-  return median(ratios);
+  std::sort(ratios.begin(), ratios.end());
+  return ratios;
+}
+
+// The median of the rounds' ratios: a round's runs are next to each other,
+// so what the machine does meanwhile weighs on them alike.
+double medianRatio(const std::vector<double> &ours,
+                   const std::vector<double> &theirs) {
+  return median(ratiosOf(ours, theirs));
+}
+
+// The median of the rounds' ratios and, in brackets, their middle half: the
+// first quartile to the third.
+std::string ratioWithSpread(const std::vector<double> &ours,
+                            const std::vector<double> &theirs) {
+  const std::vector<double> ratios = ratiosOf(ours, theirs);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)",
+                ratios[ratios.size() / 2], ratios[ratios.size() / 4],
+                ratios[ratios.size() * 3 / 4]);
+  return text;
 }
 
 bool sameBytes(const std::string &left, const std::string &right) {
@@ -382,6 +403,7 @@ const char *verdict(bool met) {
 
 struct Programs {
   std::string quorvale, yardstick, floor;
+  std::string beside; // another build, timed in the same rounds, or empty
 };
 
 // A shape ready to be timed: its input written and its output checked.
@@ -391,6 +413,7 @@ struct Timed {
   std::string input, ours; // the files
   long long inputBytes = 0, outputBytes = 0;
   std::vector<double> alone, floorAlone, piped, floorPiped;
+  std::vector<double> besideAlone, besidePiped;
   long peak = 0;
 };
 
@@ -418,6 +441,15 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
     }
     std::remove(theirs.c_str());
   }
+  if (!programs.beside.empty()) {
+    const std::string beside = prefix + ".beside";
+    runOnce({programs.beside}, timed.input, beside);
+    if (!sameBytes(timed.ours, beside)) {
+      std::fprintf(stderr, "benchmark: %s: the two builds differ\n", row.name);
+      std::exit(1);
+    }
+    std::remove(beside.c_str());
+  }
   timed.outputBytes = sizeOf(timed.ours);
   if ((timed.outputBytes > timed.inputBytes) != (row.pipeTarget == writing)) {
     std::fprintf(stderr,
@@ -431,16 +463,43 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
 }
 
 // One round: quorvale and the floor side by side, taking turns, to
-// /dev/null and through a pipe.
-void timeRound(Timed &timed, const Programs &programs) {
+// /dev/null and through a pipe. The build beside it runs next to quorvale,
+// first in every other round, since the run that follows another program's
+// is not timed as the one that follows its own: the same build against
+// itself, always second, came to 1.12 to 1.28.
+void timeRound(Timed &timed, const Programs &programs, int round) {
   const Command floorCommand = {programs.floor, timed.ours,
                                 std::to_string(timed.shape.longestKey)};
+  const bool besideFirst = !programs.beside.empty() && round % 2 == 1;
+  const auto besideAlone = [&] {
+    if (!programs.beside.empty()) {
+      timed.besideAlone.push_back(
+          runOnce({programs.beside}, timed.input, "/dev/null").seconds);
+    }
+  };
+  const auto besidePiped = [&] {
+    if (!programs.beside.empty()) {
+      timed.besidePiped.push_back(runPiped({programs.beside}, timed.input));
+    }
+  };
+  if (besideFirst) {
+    besideAlone();
+  }
   const Measured run = runOnce({programs.quorvale}, timed.input, "/dev/null");
   timed.alone.push_back(run.seconds);
   timed.peak = std::max(timed.peak, run.peakKilobytes);
+  if (!besideFirst) {
+    besideAlone();
+  }
   timed.floorAlone.push_back(
       runOnce(floorCommand, timed.input, "/dev/null").seconds);
+  if (besideFirst) {
+    besidePiped();
+  }
   timed.piped.push_back(runPiped({programs.quorvale}, timed.input));
+  if (!besideFirst) {
+    besidePiped();
+  }
   timed.floorPiped.push_back(runPiped(floorCommand, timed.input));
 }
 
@@ -453,17 +512,28 @@ void report(const Timed &timed) {
   const double memoryTarget =
       16.0 + static_cast<double>(shape.storedKeys + 2 * shape.longestKey) /
                  (1024.0 * 1024.0);
-  std::printf("%s (%lld bytes in, %lld out%s): quorvale %.2f ms, floor %.2f "
-              "ms; quorvale / floor %.2f to /dev/null (target at most 1.25), "
-              "%.2f through a pipe (target at most %.2f), %d rounds; peak "
-              "memory %.1f MiB (target at most %.1f): %s\n",
-              row.name, timed.inputBytes, timed.outputBytes,
-              shape.yardstick ? ", as the yardstick's" : "",
-              median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
-              toNull, throughPipe, row.pipeTarget, row.rounds, peakMiB,
-              memoryTarget,
-              verdict(toNull <= 1.25 && throughPipe <= row.pipeTarget &&
-                      peakMiB <= memoryTarget));
+  std::printf(
+      "%s (%lld bytes in, %lld out%s): quorvale %.2f ms, floor %.2f ms; "
+      "quorvale / floor %s to /dev/null (target at most 1.25), %s through a "
+      "pipe (target at most %.2f), %d rounds; peak memory %.1f MiB (target "
+      "at most %.1f): %s\n",
+      row.name, timed.inputBytes, timed.outputBytes,
+      shape.yardstick ? ", as the yardstick's" : "",
+      median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
+      ratioWithSpread(timed.alone, timed.floorAlone).c_str(),
+      ratioWithSpread(timed.piped, timed.floorPiped).c_str(), row.pipeTarget,
+      row.rounds, peakMiB, memoryTarget,
+      verdict(toNull <= 1.25 && throughPipe <= row.pipeTarget &&
+              peakMiB <= memoryTarget));
+  if (!timed.besideAlone.empty()) {
+    std::printf(
+        "  beside: the same bytes; quorvale / beside %s to /dev/null, %s "
+        "through a pipe; beside / floor %s to /dev/null, %s through a pipe\n",
+        ratioWithSpread(timed.alone, timed.besideAlone).c_str(),
+        ratioWithSpread(timed.piped, timed.besidePiped).c_str(),
+        ratioWithSpread(timed.besideAlone, timed.floorAlone).c_str(),
+        ratioWithSpread(timed.besidePiped, timed.floorPiped).c_str());
+  }
   std::fflush(stdout);
 }
 
@@ -485,7 +555,7 @@ void measure(int rounds, const char *only, const Programs &programs,
   malloc_trim(0);
   for (int round = 0; round < rounds; ++round) {
     for (Timed &each : timed) {
-      timeRound(each, programs);
+      timeRound(each, programs, round);
     }
   }
   for (const Timed &each : timed) {
@@ -555,12 +625,13 @@ void measureWebAssembly(const std::string &module, const Programs &programs,
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr,
-                 "usage: benchmark QUORVALE YARDSTICK FLOOR DENSE-LISTING\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: benchmark QUORVALE YARDSTICK FLOOR "
+                         "DENSE-LISTING [BESIDE]\n");
     return 2;
   }
-  const Programs programs = {argv[1], argv[2], argv[3]};
+  const Programs programs = {argv[1], argv[2], argv[3],
+                             argc == 6 ? argv[5] : ""};
   const std::string denseListing = argv[4];
   const char *only = std::getenv("QUORVALE_BENCH_ONLY"); // a part of a name
 
