@@ -518,8 +518,8 @@ void report(const Timed &timed) {
       "pipe (target at most %.2f), %d rounds; peak memory %.1f MiB (target "
       "at most %.1f): %s\n",
       row.name, timed.inputBytes, timed.outputBytes,
-      shape.yardstick ? ", as the yardstick's" : "",
-      median(timed.alone) * 1000, median(timed.floorAlone) * 1000,
+      shape.yardstick ? ", as the yardstick's" : "", median(timed.alone) * 1000,
+      median(timed.floorAlone) * 1000,
       ratioWithSpread(timed.alone, timed.floorAlone).c_str(),
       ratioWithSpread(timed.piped, timed.floorPiped).c_str(), row.pipeTarget,
       row.rounds, peakMiB, memoryTarget,
