@@ -86,6 +86,22 @@ std::string longOutput() {
   return text + "Abort\n";
 }
 
+// Past the share, in either mode, the rest is left for the next write: a
+// text that widens to less than twice the share, so that a write step that
+// took it all would still stay in its buffer, and be seen.
+TEST(WindowsOutput, AWriteTakesAtMostItsShare) {
+  std::string text(takenAtOnce + 100, 'k');
+  text[10] = '\n';
+  text[takenAtOnce + 50] = '\n';
+  for (const bool textMode : {true, false}) {
+    reset();
+    EXPECT_EQ(writeTaken(takesAll, textMode, text.data(), text.size()),
+              static_cast<std::ptrdiff_t>(takenAtOnce));
+    const std::string share = text.substr(0, takenAtOnce);
+    EXPECT_TRUE(written == (textMode ? withCrlf(share) : share));
+  }
+}
+
 TEST(WindowsOutput, TextModeWritesEveryNewlineAsCrlfAShareAtATime) {
   const std::string text = longOutput();
   reset();
