@@ -10,6 +10,10 @@
 // times that build in the same rounds, checks that it writes the same
 // bytes, and reports the median of the pairs' ratios, new to BESIDE, with
 // their spread: an A/B run of two builds under the same load.
+//
+// Its parts: running and comparing (first), how the inputs are made, the
+// shapes (the table of rows, with their targets), timing (rounds, reports
+// and the groups), then main.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>

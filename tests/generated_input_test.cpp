@@ -4,6 +4,9 @@
 // standard error and exit status.
 //
 // A failure names its seed; QUORVALE_SEED=N runs that case alone.
+//
+// Its parts: generating (the kinds of input and how each is made), then
+// checking (a case run and judged against the model, and the tests).
 #include "child_process.h"
 #include "dialogue_model.h"
 #include "first_difference.h"
