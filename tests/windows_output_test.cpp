@@ -137,7 +137,8 @@ TEST(WindowsOutput, AFailedWriteEndsWithItsCause) {
   } cases[] = {{breaksAfterSome, EPIPE}, {writesNothingAfterSome, ENOSPC}};
   const std::string text = "Enter a string key word to insert: \nB0(), \n";
   for (const auto &each : cases) {
-    for (const std::size_t after : {0, 1, 3}) {
+    for (const std::size_t after :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
       for (const bool textMode : {true, false}) {
         reset();
         failAfter = after;

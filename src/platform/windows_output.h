@@ -16,7 +16,7 @@ using Writer = WriterAnswer (*)(const char *bytes, std::size_t count);
 
 // The most of the program's bytes that one write takes: in text mode they
 // may become twice as many.
-constexpr std::size_t takenAtOnce = 64 * 1024;
+constexpr std::size_t takenAtOnce = std::size_t{64} << 10;
 
 // Writes up to takenAtOnce of `count` bytes (at least one) through
 // `writer`, each "\n" as "\r\n" where `text`: how many of the bytes were
