@@ -386,6 +386,21 @@ terminal.onData(typed);
 
 // --- a run -----------------------------------------------------------------
 
+// The worker's script: worker.js beside the page, or, in the page made one
+// file (single-file.js), the worker inline, started as a blob, which a page
+// opened from disk may start where it may not start a file.
+let inlineWorker = null;
+function workerAddress() {
+  const source = document.getElementById('quorvale-worker');
+  if (!source) {
+    return 'worker.js';
+  }
+  if (!inlineWorker) {
+    inlineWorker = URL.createObjectURL(new Blob([source.textContent], { type: 'text/javascript' }));
+  }
+  return inlineWorker;
+}
+
 function start() {
   if (worker) {
     worker.terminate();
@@ -402,7 +417,7 @@ function start() {
     statusLine.textContent = 'This browser cannot run WebAssembly, which Quorvale needs.';
     return;
   }
-  worker = new Worker('worker.js');
+  worker = new Worker(workerAddress());
   worker.onmessage = (event) => {
     const message = event.data;
     if (message.out) {

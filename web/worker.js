@@ -91,8 +91,14 @@ var Module = {
   onAbort: (what) => postMessage({ failed: String(what) }),
 };
 
-try {
-  importScripts('quorvale.js');
-} catch (error) {
-  postMessage({ failed: 'the program could not be loaded: ' + error.message });
+// In the page made one file, the module's loader follows this script in the
+// same blob, and the module comes with it, in base64.
+if (self.quorvaleModuleBase64 !== undefined) {
+  Module.wasmBinary = Uint8Array.from(atob(self.quorvaleModuleBase64), (c) => c.charCodeAt(0));
+} else {
+  try {
+    importScripts('quorvale.js');
+  } catch (error) {
+    postMessage({ failed: 'the program could not be loaded: ' + error.message });
+  }
 }

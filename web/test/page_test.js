@@ -1,8 +1,11 @@
 // The page in a real browser: Debian's Chromium, headless, driven by
 // puppeteer-core, on the page folder served from 127.0.0.1 by this script.
-// Usage: node page_test.js PAGE_FOLDER QUORVALE
+// Usage: node page_test.js PAGE_FOLDER QUORVALE [PAGE_FILE]
 // QUORVALE is the program whose output the page's must match: the Linux
 // build, or the WebAssembly build's quorvale.js, run under Node.js.
+// PAGE_FILE, the page made one file (single-file.js), is opened from disk,
+// as a learner double-clicking it opens it, and driven through the same
+// dialogues but those that need the server.
 // The dialogue is typed key by key, each answer only once its prompt is on
 // the screen; what the screen, the drawn table and the transcript show is
 // checked against what the native program writes. Exit status 0 when every
@@ -17,7 +20,7 @@ const http = require('node:http');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
-const [pageFolder, nativeQuorvale] = process.argv.slice(2);
+const [pageFolder, nativeQuorvale, pageFile] = process.argv.slice(2);
 // Debian's Chromium, or the browser QUORVALE_BROWSER names (firefox-esr).
 const browserPath = process.env.QUORVALE_BROWSER || '/usr/bin/chromium';
 
@@ -344,8 +347,26 @@ async function main() {
         console.log('FAILED: ' + name + '\n' + (error.stack || error));
       }
     }
-    // The page's own folder; data: and blob: URLs are made in the page.
+    // The single file from disk: nothing else is asked for, the page's own
+    // folder included.
+    const fileUrl = pageFile ? 'file://' + path.resolve(pageFile) : null;
+    if (fileUrl) {
+      for (const [name, check] of [['the worked dialogue', workedDialogue],
+                                   ['Ctrl-D at each prompt', endsOfInput],
+                                   ['a pasted dialogue', pastedDialogue]]) {
+        try {
+          await check(page, fileUrl);
+          console.log('ok, the page as one file, opened from disk: ' + name);
+        } catch (error) {
+          failed = true;
+          console.log('FAILED, the page as one file, opened from disk: ' + name + '\n' + (error.stack || error));
+        }
+      }
+    }
+    // The page's own folder, or the one file; data: and blob: URLs are made
+    // in the page.
     const elsewhere = requests.filter((request) => !request.startsWith(url) &&
+                                                   request !== fileUrl &&
                                                    !/^(blob|data):/.test(request));
     if (elsewhere.length > 0) {
       failed = true;

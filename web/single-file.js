@@ -1,0 +1,48 @@
+// Makes the page one self-contained HTML file from its folder: the styles,
+// the terminal widget and the page's script inline, and the worker, the
+// module's loader and the module itself (base64) in an inline element that
+// the page starts its worker from, as a blob. Such a file opens from disk in
+// Chromium, which starts no worker from a file:// address, as in Firefox,
+// and from any static host.
+// Usage: node single-file.js PAGE_FOLDER OUTPUT
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+
+const [folder, output] = process.argv.slice(2);
+const read = (name) => fs.readFileSync(path.join(folder, name), 'utf8');
+
+// What would end an inline element early, or make the parser take what
+// follows for something else: no file of the page holds it, and none may.
+function inline(name, text, tag) {
+  for (const ending of ['</' + tag, '<!--']) {
+    if (text.toLowerCase().includes(ending)) {
+      throw new Error(name + ' holds "' + ending + '", which cannot stand inline');
+    }
+  }
+  return text;
+}
+
+const wasm = fs.readFileSync(path.join(folder, 'quorvale.wasm')).toString('base64');
+const workerSource = 'self.quorvaleModuleBase64 = "' + wasm + '";\n' +
+                     read('worker.js') + '\n' + read('quorvale.js');
+
+let html = read('index.html');
+const replace = (from, to) => {
+  if (!html.includes(from)) {
+    throw new Error('index.html holds no ' + from);
+  }
+  html = html.replace(from, () => to);
+};
+replace('<link rel="stylesheet" href="xterm.css">',
+        '<style>\n' + inline('xterm.css', read('xterm.css'), 'style') + '</style>');
+replace('<link rel="stylesheet" href="style.css">',
+        '<style>\n' + inline('style.css', read('style.css'), 'style') + '</style>');
+replace('<script src="xterm.js"></script>',
+        '<script>\n' + inline('xterm.js', read('xterm.js'), 'script') + '</script>');
+replace('<script src="page.js"></script>',
+        '<script type="text/plain" id="quorvale-worker">\n' +
+        inline('the worker', workerSource, 'script') + '</script>\n' +
+        '<script>\n' + inline('page.js', read('page.js'), 'script') + '</script>');
+fs.writeFileSync(output, html);
