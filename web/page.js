@@ -1,6 +1,8 @@
 // The page: a terminal where the dialogue runs, and the table drawn from
 // what the program writes. The program itself runs in worker.js; this
 // thread only shows what it writes and sends what the learner types.
+// Its parts: what the program writes (the console and the transcript), the
+// table, what the learner types, and a run (the worker, from start to end).
 'use strict';
 
 // A line longer than this is shown cut, with how many bytes were not shown;
