@@ -24,6 +24,29 @@ const terminal = new Terminal({
 });
 terminal.open(document.getElementById('terminal'));
 
+// The console as wide as its box, so that a phone's screen holds it: as many
+// columns as fit, from 20 to 80, measured in the terminal's own font.
+function fitTerminal() {
+  const box = document.getElementById('terminal');
+  const probe = document.createElement('span');
+  probe.style.cssText = 'position: absolute; visibility: hidden; white-space: pre';
+  probe.style.fontFamily = terminal.options.fontFamily;
+  probe.style.fontSize = terminal.options.fontSize + 'px';
+  probe.textContent = 'W'.repeat(100);
+  document.body.appendChild(probe);
+  const cell = probe.getBoundingClientRect().width / 100;
+  probe.remove();
+  const style = getComputedStyle(box);
+  // Room for the console's own scroll bar too.
+  const width = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 20;
+  const cols = Math.max(20, Math.min(80, Math.floor(width / cell)));
+  if (cols !== terminal.cols) {
+    terminal.resize(cols, terminal.rows);
+  }
+}
+fitTerminal();
+window.addEventListener('resize', fitTerminal);
+
 const statusLine = document.getElementById('status');
 const errors = document.getElementById('errors');
 const summary = document.getElementById('summary');
@@ -31,13 +54,18 @@ const bucketList = document.getElementById('buckets');
 const collisionLine = document.getElementById('collision');
 const download = document.getElementById('download');
 const capNote = document.getElementById('cap');
+const stopButton = document.getElementById('stop');
 
 let worker = null;
 let run = null; // what one run has seen and typed
 
 // --- what the program writes ---------------------------------------------
 
-const latin1 = new TextDecoder('latin1');
+// Lines are parsed as byte strings, a character a byte: 'x-user-defined'
+// keeps 0x00 to 0x7F as they are and makes 0x80 to 0xFF U+F780 to U+F7FF,
+// whose low byte is the byte. (The web's 'latin1' is windows-1252, which
+// makes 0x80 to 0x9F other characters.)
+const byteString = new TextDecoder('x-user-defined');
 const utf8 = new TextDecoder('utf-8');
 
 // The buckets that (sum + 3) squared modulo M can be: every square modulo
@@ -86,7 +114,8 @@ function squaresModuloPrimePower(p, n) {
 function newRun() {
   return {
     M: 0,
-    lineParts: [], // the head of the line being written, latin1
+    lineParts: [], // the head of the line being written, a byte string
+    heldLead: false, // a 0xC2 that may begin a C1 control, not shown yet
     lineHeadBytes: 0,
     lineCap: parsedLineBytes,
     lineBytes: 0,
@@ -107,8 +136,74 @@ function newRun() {
   };
 }
 
-function show(bytes) {
-  terminal.write(bytes);
+// What the page writes itself, its own escape sequences included.
+function show(text) {
+  terminal.write(text);
+}
+
+// How cat -v shows a byte that is not printable text: ^A for a control,
+// ^? for DEL, M- before a byte from 0x80 up.
+function catV(byte) {
+  if (byte >= 0x80) {
+    return 'M-' + catV(byte - 0x80);
+  }
+  if (byte === 0x7f) {
+    return '^?';
+  }
+  return byte < 0x20 ? '^' + String.fromCharCode(byte + 0x40) : String.fromCharCode(byte);
+}
+
+// A control byte, C0 but newline, tab and carriage return, or DEL.
+const isControl = (byte) => (byte < 0x20 && byte !== 9 && byte !== 10 && byte !== 13) ||
+                            byte === 0x7f;
+// A C1 control, U+0080 to U+009F, is 0xC2 then 0x80 to 0x9F in UTF-8.
+const isC1Tail = (byte) => byte >= 0x80 && byte <= 0x9f;
+
+// What the program writes, onto the screen: nothing in it may act on the
+// terminal, so a control byte, and a C1 control, which a terminal takes for
+// the start of a sequence, is shown as cat -v shows its bytes. A 0xC2 at the
+// end of a piece waits for the piece after it.
+function showOutput(bytes) {
+  if (run.heldLead) {
+    const joined = new Uint8Array(bytes.length + 1);
+    joined[0] = 0xc2;
+    joined.set(bytes, 1);
+    bytes = joined;
+    run.heldLead = false;
+  }
+  if (bytes.length > 0 && bytes[bytes.length - 1] === 0xc2) {
+    run.heldLead = true;
+    bytes = bytes.subarray(0, bytes.length - 1);
+  }
+  let from = 0;
+  for (let at = 0; at < bytes.length; ++at) {
+    const c1 = bytes[at] === 0xc2 && at + 1 < bytes.length && isC1Tail(bytes[at + 1]);
+    if (c1 || isControl(bytes[at])) {
+      terminal.write(bytes.subarray(from, at));
+      terminal.write(c1 ? catV(0xc2) + catV(bytes[at + 1]) : catV(bytes[at]));
+      at += c1 ? 1 : 0;
+      from = at + 1;
+    }
+  }
+  terminal.write(bytes.subarray(from));
+}
+
+// The line's end: a lead byte held for a C1 control that never came goes
+// out as it is, unless the line was cut after it.
+function endOutputLine(cut) {
+  if (run.heldLead && !cut) {
+    terminal.write(Uint8Array.of(0xc2));
+  }
+  run.heldLead = false;
+}
+
+// Text that the page shows of what was typed or written, with its control
+// characters as cat -v shows their UTF-8 bytes.
+function visible(text) {
+  return text.replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f]/g, (c) => {
+    const code = c.charCodeAt(0);
+    return code >= 0x80 ? catV(0xc2) + catV(code) : catV(code);
+  });
 }
 
 // Takes a chunk of standard output: into the transcript, onto the screen
@@ -122,7 +217,7 @@ function takeOutput(bytes) {
     const piece = bytes.subarray(from, end);
     const room = Math.max(0, shownLineBytes - run.lineBytes);
     if (room > 0) {
-      show(piece.subarray(0, room));
+      showOutput(piece.subarray(0, room));
     }
     if (run.lineBytes === 0) {
       // A large table's listing is not parsed; the rest may name a key.
@@ -130,7 +225,7 @@ function takeOutput(bytes) {
     }
     if (run.lineHeadBytes < run.lineCap) {
       const head = piece.subarray(0, run.lineCap - run.lineHeadBytes);
-      run.lineParts.push(latin1.decode(head));
+      run.lineParts.push(byteString.decode(head));
       run.lineHeadBytes += head.length;
     }
     findNewEntry(piece);
@@ -138,6 +233,7 @@ function takeOutput(bytes) {
     if (newline < 0) {
       break;
     }
+    endOutputLine(run.lineBytes > shownLineBytes);
     if (run.lineBytes > shownLineBytes) {
       show('\x1b[2m ... ' + (run.lineBytes - shownLineBytes).toLocaleString('en') +
            ' bytes not shown\x1b[0m');
@@ -172,7 +268,7 @@ function findNewEntry(piece) {
   if (run.entryPattern === null) {
     return;
   }
-  const text = run.entryTail + latin1.decode(piece);
+  const text = run.entryTail + byteString.decode(piece);
   const at = text.indexOf(run.entryPattern);
   if (at >= 0) {
     const rest = text.slice(at + run.entryPattern.length);
@@ -221,10 +317,18 @@ function lineEnded(line) {
 
 // --- the table -------------------------------------------------------------
 
-function text(latin) {
-  // Keys are bytes; shown as UTF-8 where they are.
-  const bytes = Uint8Array.from(latin, (c) => c.charCodeAt(0));
-  return utf8.decode(bytes);
+// A key's bytes (a byte string) as a UTF-8 terminal shows them: invalid
+// sequences as U+FFFD, controls as cat -v marks them, and a key longer than
+// shownKeyCharacters cut, with how many characters were not shown.
+const shownKeyCharacters = 64;
+function text(bytes) {
+  const shown = visible(utf8.decode(Uint8Array.from(bytes, (c) => c.charCodeAt(0) & 0xff)));
+  const characters = Array.from(shown);
+  if (characters.length <= shownKeyCharacters) {
+    return shown;
+  }
+  return characters.slice(0, shownKeyCharacters).join('') + ' ... ' +
+         (characters.length - shownKeyCharacters).toLocaleString('en') + ' characters not shown';
 }
 
 function bucketName(bucket) {
@@ -281,11 +385,25 @@ function storeShown(bucket, key, value) {
   drawSummary();
 }
 
+// The load factor as the program writes it, with C's %g: six significant
+// digits, trailing zeros dropped, the exponent form (5e-05) below 1e-4.
+function loadFactorText(factor) {
+  if (factor === 0) {
+    return '0';
+  }
+  const exponent = Number(factor.toExponential(5).split('e')[1]);
+  if (exponent < -4 || exponent >= 6) {
+    const mantissa = factor.toExponential(5).split('e')[0].replace(/\.?0+$/, '');
+    return mantissa + 'e' + (exponent < 0 ? '-' : '+') + String(Math.abs(exponent)).padStart(2, '0');
+  }
+  return factor.toFixed(5 - exponent).replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '');
+}
+
 function drawSummary() {
   const stored = run.pairs.size;
   const factor = run.loadFactor !== undefined ? run.loadFactor
-                                              : String(+(stored / run.M).toPrecision(6));
-  summary.textContent = run.M.toLocaleString('en') + ' buckets, ' +
+                                              : loadFactorText(stored / run.M);
+  summary.textContent = run.M.toLocaleString('en') + (run.M === 1 ? ' bucket, ' : ' buckets, ') +
       stored.toLocaleString('en') + (stored === 1 ? ' pair' : ' pairs') +
       ' stored, load factor ' + factor + '; ' +
       run.reachable.toLocaleString('en') + ' of the buckets can be chosen by the hash.';
@@ -328,7 +446,7 @@ function typed(data) {
   let echo = '';
   const echoTyped = (c) => {
     if (run.typedShown < shownLineBytes) {
-      echo += c;
+      echo += visible(c);
     }
     run.typedShown += c.length;
   };
@@ -415,6 +533,7 @@ function start() {
   bucketList.textContent = '';
   collisionLine.textContent = '';
   run = newRun();
+  stopButton.disabled = false;
   if (typeof WebAssembly !== 'object') {
     statusLine.textContent = 'This browser cannot run WebAssembly, which Quorvale needs.';
     return;
@@ -446,6 +565,7 @@ function start() {
 
 function finish(text) {
   run.exited = true;
+  stopButton.disabled = true;
   statusLine.textContent = text;
   if (run.transcriptCut) {
     capNote.textContent = 'The transcript to download holds the first ' +
@@ -470,7 +590,7 @@ download.addEventListener('click', () => {
       ? 'quorvale-transcript-first-' + transcriptCap + '-bytes.txt'
       : 'quorvale-transcript.txt';
 });
-document.getElementById('stop').addEventListener('click', stop);
+stopButton.addEventListener('click', stop);
 document.getElementById('again').addEventListener('click', start);
 
 start();

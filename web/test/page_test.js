@@ -96,8 +96,12 @@ async function untilPrompt(page, prompt, seconds) {
   await page.waitForFunction((wanted) => {
     const buffer = terminal.buffer.active;
     for (let row = buffer.length - 1; row >= 0; --row) {
-      const line = buffer.getLine(row).translateToString(true);
+      let line = buffer.getLine(row).translateToString(true);
       if (line !== '') {
+        // A line the terminal wrapped is one line of the dialogue.
+        for (let above = row; above > 0 && buffer.getLine(above).isWrapped; --above) {
+          line = buffer.getLine(above - 1).translateToString(true) + line;
+        }
         return line.trimEnd().endsWith(wanted.trimEnd());
       }
     }
@@ -167,6 +171,86 @@ async function workedDialogue(page, url) {
   assert.equal(await page.$eval('#collision', (node) => node.textContent),
                'apple hashed to bucket 9, which dog holds: the run ends.');
   assert.equal(await page.$eval('#errors', (node) => node.textContent), '');
+  assert.equal(await page.$eval('#stop', (node) => node.disabled), true, 'Stop is off once the run ends');
+}
+
+// The transcript the page offers, byte for byte.
+async function transcriptOf(page) {
+  return Buffer.from(await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer()))));
+}
+
+// The first M from `from` on where every key lands in a bucket of its own.
+function bucketsApart(keys, from) {
+  for (let M = from; ; ++M) {
+    if (new Set(keys.map((key) => nativeBucket(key, M))).size === keys.length) {
+      return M;
+    }
+  }
+}
+
+// Keys of UTF-8 text, bytes from 0x80 to 0x9F among them, shown in the
+// drawn table, the list of a large one and the collision as a UTF-8
+// terminal shows them; bytes that are no UTF-8 as U+FFFD.
+async function keysAsText(page, url) {
+  const keys = ['Straße', 'Å', 'café', '\u{1F600}'];
+  for (const M of [bucketsApart(keys, 20), bucketsApart(keys, 1000)]) {
+    await fresh(page, url);
+    const input = M + '\n' + keys.map((key, n) => key + ' ' + (n + 1) + '\n').join('') + 'Straße 9\n';
+    await page.evaluate((text) => terminal.paste(text), input);
+    assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+    assert.deepEqual(await transcriptOf(page), nativeOutput(input));
+    const named = await page.$$eval(M <= 400 ? '.bucket.stored' : '#pairs li',
+                                    (all) => all.map((item) => item.getAttribute('aria-label')));
+    assert.deepEqual(named.sort(), keys.map((key, n) => 'bucket ' + nativeBucket(key, M) + ': ' + key + ', ' + (n + 1) +
+                                            (n === 0 ? ', where Straße collides' : '')).sort(), 'M = ' + M);
+    assert.equal(await page.$eval('#collision', (node) => node.textContent),
+                 'Straße hashed to bucket ' + nativeBucket('Straße', M) + ', which Straße holds: the run ends.');
+    const screen = await screenText(page);
+    assert.ok(screen.includes('Enter an integer value word go with \u{1F600}:'), screen);
+  }
+}
+
+// Keys that hold control characters act on nothing: a C1 CSI that would
+// wipe the console and an OSC that would make a link are shown as cat -v
+// shows their bytes, in the console and in the table.
+async function controlsInKeys(page, url) {
+  await fresh(page, url);
+  const wipe = 'a\u009b2Jb';
+  const link = '\u009d8;;javascript:alert(8)\u009c';
+  const input = '10\n' + wipe + ' 1\n' + link + ' 2\n';
+  await page.evaluate((text) => terminal.paste(text), input);
+  await page.waitForFunction(() => document.querySelectorAll('.bucket.stored').length === 2, { timeout: 20000 });
+  await waitForPrompt(page, keyPrompt);
+  const transcript = await transcriptOf(page);
+  assert.deepEqual(transcript, nativeOutputEnded(input).subarray(0, transcript.length));
+  const screen = await screenText(page);
+  assert.ok(screen.startsWith('Quorvale\n'), 'the console was not wiped:\n' + screen);
+  assert.ok(screen.includes('Enter an integer value word go with aM-BM-^[2Jb:'), screen);
+  assert.ok(screen.includes('Enter an integer value word go with M-BM-^]8;;javascript:alert(8)M-BM-^\\:'), screen);
+  const pairs = await page.$$eval('.bucket.stored .pair', (all) => all.map((item) => item.textContent));
+  assert.deepEqual(pairs.sort(), ['M-BM-^]8;;javascript:alert(8)M-BM-^\\: 2', 'aM-BM-^[2Jb: 1'].sort());
+  assert.equal(await page.$$eval('#terminal a', (links) => links.length), 0);
+}
+
+// On a phone's screen, 390 by 844: the page fits its width, the console
+// sized to its box, through the worked dialogue and a key of a megabyte.
+async function onAPhone(page, url) {
+  await page.setViewport({ width: 390, height: 844 });
+  try {
+    await workedDialogue(page, url);
+    const fits = () => page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    let [wide, screen] = await fits();
+    assert.ok(wide <= screen, 'the page is ' + wide + ' px wide on a screen of ' + screen);
+    assert.ok(await page.evaluate(() => terminal.cols) < 80, 'the console keeps 80 columns');
+    await fresh(page, url);
+    await page.evaluate((text) => terminal.paste(text), '1\n' + 'k'.repeat(1 << 20) + ' 1\n');
+    await page.waitForSelector('.bucket.stored', { timeout: 20000 });
+    [wide, screen] = await fits();
+    assert.ok(wide <= screen, 'with a key of a megabyte the page is ' + wide + ' px wide');
+    assert.equal(await page.$eval('#summary', (node) => node.textContent.split(',')[0]), '1 bucket');
+  } finally {
+    await page.setViewport({ width: 800, height: 600 });
+  }
 }
 
 // The terminal's screen of the worked dialogue, as the README shows it.
@@ -283,7 +367,7 @@ async function largeTable(page, url) {
   const screen = await screenText(page);
   assert.match(screen, /\.\.\. 22,884,\d{3} bytes not shown/);
   assert.equal(await page.$eval('#summary', (node) => node.textContent),
-               '2,000,000 buckets, 1 pair stored, load factor 5e-7; ' +
+               '2,000,000 buckets, 1 pair stored, load factor 5e-07; ' +
                squaresModulo(2000000).toLocaleString('en') + ' of the buckets can be chosen by the hash.');
   assert.deepEqual(await page.$$eval('#pairs li', (items) => items.map((item) => item.getAttribute('aria-label'))),
                    ['bucket ' + nativeBucket('m', 2000000) + ': m, 1']);
@@ -338,7 +422,10 @@ async function main() {
                                  ['a pasted dialogue', pastedDialogue],
                                  ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
                                  ['2,000,000 buckets', largeTable],
-                                 ['a module that cannot be loaded', missingModule]]) {
+                                 ['a module that cannot be loaded', missingModule],
+                                 ['keys of UTF-8 text', keysAsText],
+                                 ['keys that hold control characters', controlsInKeys],
+                                 ['on a phone', onAPhone]]) {
       try {
         await check(page, url);
         console.log('ok: ' + name);
