@@ -3,7 +3,9 @@
 // thread only shows what it writes and sends what the learner types.
 // Its parts: what the program writes (the console and the transcript), the
 // table, what the learner types, and a run (the worker, from start to end).
-'use strict';
+import {
+  collisionKind, countSquaresModulo, loadFactorText, signedByte, squaresModulo, working,
+} from './working.js';
 
 // A line longer than this is shown cut, with how many bytes were not shown;
 // the transcript keeps up to transcriptCap bytes, byte for byte.
@@ -68,49 +70,6 @@ let run = null; // what one run has seen and typed
 const byteString = new TextDecoder('x-user-defined');
 const utf8 = new TextDecoder('utf-8');
 
-// The buckets that (sum + 3) squared modulo M can be: every square modulo
-// M, counted by brute force where M is small and otherwise from M's prime
-// factors (the count is multiplicative). Up to a million buckets a square is
-// below 2^53, exact in a Number, and the count takes about 10 ms.
-function squaresModulo(M) {
-  const marks = new Uint8Array(M);
-  for (let root = 0; root < M; ++root) {
-    marks[(root * root) % M] = 1;
-  }
-  return marks;
-}
-
-function countSquaresModulo(M) {
-  if (M <= 1000000) {
-    return squaresModulo(M).reduce((sum, mark) => sum + mark, 0);
-  }
-  let count = 1;
-  let rest = M;
-  for (let p = 2; p * p <= rest; ++p) {
-    let power = 0;
-    while (rest % p === 0) {
-      rest /= p;
-      ++power;
-    }
-    if (power > 0) {
-      count *= squaresModuloPrimePower(p, power);
-    }
-  }
-  if (rest > 1) {
-    count *= squaresModuloPrimePower(rest, 1);
-  }
-  return count;
-}
-
-function squaresModuloPrimePower(p, n) {
-  const big = Math.pow(p, n + 1);
-  if (p === 2) {
-    return Math.floor((Math.pow(2, n) + (n % 2 === 0 ? 10 : 11)) / 6);
-  }
-  return n % 2 === 0 ? (big + p + 2) / (2 * (p + 1))
-                     : (big + 2 * p + 1) / (2 * (p + 1));
-}
-
 function newRun() {
   return {
     M: 0,
@@ -120,6 +79,7 @@ function newRun() {
     lineCap: parsedLineBytes,
     lineBytes: 0,
     pendingKey: null,
+    pendingKeyComplete: true, // false where its line was longer than was parsed
     bucket: -1,
     pairs: new Map(), // bucket -> [key, value], as text
     // A large table's new entry, found in its listing as it streams by.
@@ -239,7 +199,7 @@ function takeOutput(bytes) {
            ' bytes not shown\x1b[0m');
     }
     show('\n');
-    lineEnded(run.lineParts.join(''));
+    lineEnded(run.lineParts.join(''), run.lineBytes <= run.lineHeadBytes);
     run.lineParts = [];
     run.lineHeadBytes = 0;
     run.lineBytes = 0;
@@ -274,7 +234,7 @@ function findNewEntry(piece) {
     const rest = text.slice(at + run.entryPattern.length);
     const close = rest.indexOf('), ');
     if (close >= 0) {
-      storeShown(run.bucket, run.pendingKey, rest.slice(0, close));
+      storeShown(run.bucket, run.pendingKey, rest.slice(0, close), run.pendingKeyComplete);
       run.entryPattern = null;
       return;
     }
@@ -284,12 +244,14 @@ function findNewEntry(piece) {
   run.entryTail = text.slice(-(run.entryPattern.length + 16));
 }
 
-function lineEnded(line) {
+// `whole`: whether all of the line was parsed, not only its head.
+function lineEnded(line, whole) {
   let match;
   // The value prompt's line, which the report's newline ends, names the key.
   const asked = line.lastIndexOf('Enter an integer value word go with ');
-  if (asked >= 0 && line.endsWith(': ')) {
-    run.pendingKey = line.slice(asked + 'Enter an integer value word go with '.length, -2);
+  if (asked >= 0 && (line.endsWith(': ') || !whole)) {
+    run.pendingKey = line.slice(asked + 'Enter an integer value word go with '.length, whole ? -2 : undefined);
+    run.pendingKeyComplete = whole;
     return;
   }
   if ((match = /Your hash function will create values from zero to (\d+)$/.exec(line))) {
@@ -297,6 +259,7 @@ function lineEnded(line) {
   } else if ((match = /^Your key word hashed to (\d+)$/.exec(line))) {
     run.bucket = Number(match[1]);
     if (run.pendingKey !== null) {
+      showWorking();
       run.entryPattern = 'B' + run.bucket + '(' + run.pendingKey + ':';
       run.entryTail = '';
     }
@@ -363,8 +326,8 @@ function startTable(M) {
   drawSummary();
 }
 
-function storeShown(bucket, key, value) {
-  run.pairs.set(bucket, [key, value]);
+function storeShown(bucket, key, value, complete = true) {
+  run.pairs.set(bucket, [key, value, complete]);
   const previous = bucketList.querySelector('.just-stored');
   if (previous) {
     previous.classList.remove('just-stored');
@@ -385,20 +348,6 @@ function storeShown(bucket, key, value) {
   drawSummary();
 }
 
-// The load factor as the program writes it, with C's %g: six significant
-// digits, trailing zeros dropped, the exponent form (5e-05) below 1e-4.
-function loadFactorText(factor) {
-  if (factor === 0) {
-    return '0';
-  }
-  const exponent = Number(factor.toExponential(5).split('e')[1]);
-  if (exponent < -4 || exponent >= 6) {
-    const mantissa = factor.toExponential(5).split('e')[0].replace(/\.?0+$/, '');
-    return mantissa + 'e' + (exponent < 0 ? '-' : '+') + String(Math.abs(exponent)).padStart(2, '0');
-  }
-  return factor.toFixed(5 - exponent).replace(/(\.\d*?)0+$/, '$1').replace(/\.$/, '');
-}
-
 function drawSummary() {
   const stored = run.pairs.size;
   const factor = run.loadFactor !== undefined ? run.loadFactor
@@ -411,6 +360,7 @@ function drawSummary() {
 
 function showCollision(key, stored) {
   run.entryPattern = null;
+  showCollisionWorking(key, stored);
   collisionLine.textContent = text(key) + ' hashed to bucket ' + run.bucket +
       ', which ' + text(stored) + ' holds: the run ends.';
   const box = bucketList.querySelector('[data-bucket="' + run.bucket + '"]');
@@ -419,6 +369,89 @@ function showCollision(key, stored) {
     box.setAttribute('aria-label', bucketName(run.bucket) +
         ', where ' + text(key) + ' collides');
   }
+}
+
+// --- why a key lands where it does ----------------------------------------
+
+const workingBox = document.getElementById('working');
+// A key's first bytes are shown one by one; the rest are counted.
+const shownBytes = 12;
+
+const bytesOf = (byteText) => Uint8Array.from(byteText, (c) => c.charCodeAt(0) & 0xff);
+const number = (value) => value.toLocaleString('en');
+
+function paragraph(parent, content) {
+  const line = document.createElement('p');
+  line.textContent = content;
+  parent.appendChild(line);
+}
+
+// How one key became its bucket, as a few lines: its bytes, their sum, the
+// square and the remainder, and a plain word where the program's bucket is
+// another (which no transcript case shows).
+function workingOf(byteText, complete, reported) {
+  const block = document.createElement('div');
+  block.className = 'working-key';
+  if (!complete) {
+    paragraph(block, 'This key is too long for the page to work out; the program put it in bucket ' +
+                     reported + '.');
+    return block;
+  }
+  const bytes = bytesOf(byteText);
+  const worked = working(bytes, run.M);
+  const values = Array.from(bytes.subarray(0, shownBytes), signedByte).join(' + ');
+  const more = bytes.length > shownBytes ? ' + ... (' + number(bytes.length) + ' bytes in all)' : '';
+  paragraph(block, text(byteText) + ': its bytes as signed values, ' + values + more + ' = ' +
+                   number(worked.sum));
+  paragraph(block, '(' + number(worked.sum) + ' + 3)² = ' + number(worked.square));
+  paragraph(block, number(worked.square) + ' modulo ' + number(run.M) + ' = ' +
+                   number(worked.bucket) + ': bucket ' + worked.bucket + '.');
+  if (worked.bucket !== reported) {
+    paragraph(block, 'The page works this out as bucket ' + worked.bucket +
+                     ', but the program reported bucket ' + reported + '.');
+  }
+  return block;
+}
+
+// The key just read.
+function showWorking() {
+  workingBox.textContent = '';
+  workingBox.appendChild(workingOf(run.pendingKey, run.pendingKeyComplete, run.bucket));
+}
+
+// Both keys' working side by side, and why they meet: an anagram, the same
+// sum, or only the same square; or input that ended, where the last key is
+// read again.
+function showCollisionWorking(key, stored) {
+  const pair = run.pairs.get(run.bucket);
+  const storedComplete = pair ? pair[2] : true;
+  workingBox.textContent = '';
+  const side = document.createElement('div');
+  side.className = 'working-pair';
+  side.appendChild(workingOf(key, run.pendingKeyComplete, run.bucket));
+  side.appendChild(workingOf(stored, storedComplete, run.bucket));
+  workingBox.appendChild(side);
+  let why;
+  if (run.ended && key === stored) {
+    why = 'Input ended, so no new key was read: the program took the last key, ' + text(key) +
+          ', again, and its bucket is taken by that key itself.';
+  } else if (!run.pendingKeyComplete || !storedComplete) {
+    why = 'Both keys hashed to bucket ' + run.bucket + '.';
+  } else {
+    const kind = collisionKind(bytesOf(key), bytesOf(stored), run.M);
+    if (kind === 'anagram') {
+      why = key === stored ? 'The same key again: the same bytes, the same bucket.'
+                           : text(key) + ' and ' + text(stored) + ' are anagrams: the same bytes in ' +
+                             'another order have the same sum, and so the same bucket.';
+    } else if (kind === 'same sum') {
+      why = text(key) + ' and ' + text(stored) + ' are other bytes with the same sum, ' +
+            number(working(bytesOf(key), run.M).sum) + ', and so the same square.';
+    } else {
+      why = text(key) + ' and ' + text(stored) + ' have other sums, but their squares leave ' +
+            'the same remainder modulo ' + number(run.M) + ': bucket ' + run.bucket + '.';
+    }
+  }
+  paragraph(workingBox, why);
 }
 
 // --- what the learner types ------------------------------------------------
@@ -532,6 +565,7 @@ function start() {
   summary.textContent = '';
   bucketList.textContent = '';
   collisionLine.textContent = '';
+  workingBox.textContent = '';
   run = newRun();
   stopButton.disabled = false;
   if (typeof WebAssembly !== 'object') {
@@ -594,3 +628,7 @@ stopButton.addEventListener('click', stop);
 document.getElementById('again').addEventListener('click', start);
 
 start();
+
+// The page's test, and a learner's browser console, read these.
+window.terminal = terminal;
+Object.defineProperty(window, 'run', { get: () => run });

@@ -5,10 +5,8 @@
 // Chromium, which starts no worker from a file:// address, as in Firefox,
 // and from any static host.
 // Usage: node single-file.js PAGE_FOLDER OUTPUT
-'use strict';
-
-const fs = require('node:fs');
-const path = require('node:path');
+import fs from 'node:fs';
+import path from 'node:path';
 
 const [folder, output] = process.argv.slice(2);
 const read = (name) => fs.readFileSync(path.join(folder, name), 'utf8');
@@ -41,8 +39,16 @@ replace('<link rel="stylesheet" href="style.css">',
         '<style>\n' + inline('style.css', read('style.css'), 'style') + '</style>');
 replace('<script src="xterm.js"></script>',
         '<script>\n' + inline('xterm.js', read('xterm.js'), 'script') + '</script>');
-replace('<script src="page.js"></script>',
+// The page's modules in one, those it imports first: an import of a module
+// beside it is dropped, and so is the word export.
+const modules = ['working.js', 'page.js'].map((name) => read(name)
+    .replace(/^import [^;]* from '\.\/[a-z-]+\.js';\n/gm, '')
+    .replace(/^export /gm, '')).join('\n');
+if (/^(import|export) /m.test(modules)) {
+  throw new Error('a module of the page imports or exports what cannot be made one');
+}
+replace('<script type="module" src="page.js"></script>',
         '<script type="text/plain" id="quorvale-worker">\n' +
         inline('the worker', workerSource, 'script') + '</script>\n' +
-        '<script>\n' + inline('page.js', read('page.js'), 'script') + '</script>');
+        '<script type="module">\n' + inline('the modules', modules, 'script') + '</script>');
 fs.writeFileSync(output, html);

@@ -148,6 +148,8 @@ async function workedDialogue(page, url) {
   await waitForPrompt(page, keyPrompt);
   const afterCat = await page.$$eval('.bucket', (boxes) => boxes.map((box) => box.getAttribute('aria-label')));
   assert.deepEqual(afterCat, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map((b) => b === 5 ? 'bucket 5: cat, 1' : 'bucket ' + b + ': free'));
+  assert.deepEqual(await workingShown(page), ['cat: its bytes as signed values, 99 + 97 + 116 = 312',
+                                              '(312 + 3)² = 99,225', '99,225 modulo 10 = 5: bucket 5.']);
   assert.deepEqual(await page.$$eval('.bucket.just-stored', (boxes) => boxes.map((box) => box.dataset.bucket)), ['5']);
   await typeLine(page, 'dog');
   await waitForPrompt(page, 'Enter an integer value word go with dog: ');
@@ -170,8 +172,34 @@ async function workedDialogue(page, url) {
   assert.deepEqual(boxes.filter((box) => box.collision).map((box) => box.label.split(':')[0]), ['bucket 9']);
   assert.equal(await page.$eval('#collision', (node) => node.textContent),
                'apple hashed to bucket 9, which dog holds: the run ends.');
+  assert.deepEqual(await workingShown(page), [
+    'apple: its bytes as signed values, 97 + 112 + 112 + 108 + 101 = 530', '(530 + 3)² = 284,089',
+    '284,089 modulo 10 = 9: bucket 9.',
+    'dog: its bytes as signed values, 100 + 111 + 103 = 314', '(314 + 3)² = 100,489',
+    '100,489 modulo 10 = 9: bucket 9.',
+    'apple and dog have other sums, but their squares leave the same remainder modulo 10: bucket 9.']);
   assert.equal(await page.$eval('#errors', (node) => node.textContent), '');
   assert.equal(await page.$eval('#stop', (node) => node.disabled), true, 'Stop is off once the run ends');
+}
+
+// The lines of the working the page shows.
+async function workingShown(page) {
+  return page.$$eval('#working p', (lines) => lines.map((line) => line.textContent));
+}
+
+// Why two keys collide, as the working says it: anagrams, the same sum.
+async function collisionReasons(page, url) {
+  for (const [input, why] of [
+    ['10\ncat 1\nact 2\n', 'act and cat are anagrams: the same bytes in another order have the same sum, and so the same bucket.'],
+    ['10\nad 1\nbc 2\n', 'bc and ad are other bytes with the same sum, 197, and so the same square.'],
+    ['10\ncat 1\ncat 2\n', 'The same key again: the same bytes, the same bucket.'],
+  ]) {
+    await fresh(page, url);
+    await page.evaluate((text) => terminal.paste(text), input);
+    assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+    const shown = await workingShown(page);
+    assert.equal(shown[shown.length - 1], why);
+  }
 }
 
 // The transcript the page offers, byte for byte.
@@ -304,8 +332,10 @@ async function endsOfInput(page, url) {
   const cases = [
     { typed: [], status: 1, error: 'quorvale: the number of buckets must be a whole number from 1 to 2147483647\n' },
     { typed: ['10'], status: 0, error: '' },
-    { typed: ['10', 'cat', '1'], status: 0, error: '', last: 'Table load factor = 0.1', collision: 'cat collides with cat' },
-    { typed: ['10', 'cat'], status: 0, error: '', last: 'Table load factor = 0.1', stored: 'bucket 5: cat, 0' },
+    { typed: ['10', 'cat', '1'], status: 0, error: '', last: 'Table load factor = 0.1', collision: 'cat collides with cat',
+      ended: 'Input ended, so no new key was read: the program took the last key, cat, again, and its bucket is taken by that key itself.' },
+    { typed: ['10', 'cat'], status: 0, error: '', last: 'Table load factor = 0.1', stored: 'bucket 5: cat, 0',
+      collision: 'cat collides with cat' },
   ];
   for (const each of cases) {
     await fresh(page, url);
@@ -323,9 +353,16 @@ async function endsOfInput(page, url) {
     assert.equal(await page.$eval('#errors', (node) => node.textContent), each.error);
     const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
     assert.deepEqual(Buffer.from(transcript), nativeOutputEnded(input), JSON.stringify(each));
+    const screen = await screenText(page);
     if (each.last) {
-      const screen = await screenText(page);
       assert.ok(screen.endsWith(each.last), JSON.stringify(each) + ' shows:\n' + screen);
+    }
+    if (each.collision) {
+      assert.ok(screen.includes('\nAbort - ' + each.collision + '\n'), JSON.stringify(each) + ' shows:\n' + screen);
+    }
+    if (each.ended) {
+      const shown = await workingShown(page);
+      assert.equal(shown[shown.length - 1], each.ended, JSON.stringify(each));
     }
     if (each.stored) {
       assert.ok((await page.$$eval('.bucket', (all) => all.map((box) => box.getAttribute('aria-label')))).some((label) => label.startsWith(each.stored)));
@@ -423,6 +460,7 @@ async function main() {
                                  ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule],
+                                 ['why keys collide', collisionReasons],
                                  ['keys of UTF-8 text', keysAsText],
                                  ['keys that hold control characters', controlsInKeys],
                                  ['on a phone', onAPhone]]) {
