@@ -537,6 +537,20 @@ function typed(data) {
 
 terminal.onData(typed);
 
+// Text that arrives without a key press (an emoji picker's, an on-screen
+// keyboard's, the browser's insertText) the terminal drops in its
+// screen-reader mode: it is taken here, as the terminal itself takes it
+// outside that mode, where no key went down before it.
+let keyDown = false;
+terminal.textarea.addEventListener('keydown', () => { keyDown = true; }, true);
+terminal.textarea.addEventListener('keyup', () => { keyDown = false; }, true);
+terminal.textarea.addEventListener('input', (event) => {
+  if (event.inputType === 'insertText' && event.data && !event.isComposing && !keyDown) {
+    typed(event.data);
+    terminal.textarea.value = '';
+  }
+});
+
 // --- a run -----------------------------------------------------------------
 
 // The worker's script: worker.js beside the page, or, in the page made one

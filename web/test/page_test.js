@@ -23,6 +23,8 @@ const puppeteer = require('puppeteer-core');
 const [pageFolder, nativeQuorvale, pageFile] = process.argv.slice(2);
 // Debian's Chromium, or the browser QUORVALE_BROWSER names (firefox-esr).
 const browserPath = process.env.QUORVALE_BROWSER || '/usr/bin/chromium';
+// Firefox is driven through WebDriver BiDi, with its own flags.
+const firefox = path.basename(browserPath).includes('firefox');
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
@@ -180,6 +182,26 @@ async function workedDialogue(page, url) {
     'apple and dog have other sums, but their squares leave the same remainder modulo 10: bucket 9.']);
   assert.equal(await page.$eval('#errors', (node) => node.textContent), '');
   assert.equal(await page.$eval('#stop', (node) => node.disabled), true, 'Stop is off once the run ends');
+}
+
+// Text that arrives without a key press, as an emoji picker or an
+// on-screen keyboard sends it (insertText), reaches the program exactly,
+// once.
+async function textWithoutKeys(page, url) {
+  await fresh(page, url);
+  await typeLine(page, '10');
+  await waitForPrompt(page, keyPrompt);
+  await page.keyboard.type('caf');
+  await page.keyboard.sendCharacter('é');
+  await page.keyboard.sendCharacter('\u{1F600}');
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, 'Enter an integer value word go with café\u{1F600}: ');
+  await typeLine(page, '1');
+  await waitForPrompt(page, keyPrompt);
+  const input = '10\ncafé\u{1F600}\n1\n';
+  const transcript = await transcriptOf(page);
+  assert.deepEqual(transcript, nativeOutputEnded(input).subarray(0, transcript.length));
+  assert.ok(transcript.length > nativeOutputEnded('10\n').length);
 }
 
 // The lines of the working the page shows.
@@ -443,8 +465,6 @@ async function main() {
     args.push('--no-sandbox'); // Chromium will not start as root without it
   }
   const profile = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'quorvale-browser-'));
-  // Firefox is driven through WebDriver BiDi, with its own flags.
-  const firefox = path.basename(browserPath).includes('firefox');
   const browser = await puppeteer.launch(firefox
       ? { browser: 'firefox', executablePath: browserPath,
           headless: true, userDataDir: profile }
@@ -461,6 +481,7 @@ async function main() {
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule],
                                  ['why keys collide', collisionReasons],
+                                 ['text that arrives without a key press', textWithoutKeys],
                                  ['keys of UTF-8 text', keysAsText],
                                  ['keys that hold control characters', controlsInKeys],
                                  ['on a phone', onAPhone]]) {
