@@ -17,6 +17,14 @@ const drawnBuckets = 400;
 // this is shown stored, but not named.
 const parsedLineBytes = 16 << 20;
 
+// Without the terminal widget there is no console: the page says so, in
+// the status line that the page's own start-up text stands in until then.
+if (typeof Terminal !== 'function') {
+  document.getElementById('status').textContent =
+      'Quorvale could not start: xterm.js, its console, did not load.';
+  throw new Error('xterm.js did not load');
+}
+
 const terminal = new Terminal({
   convertEol: true,
   screenReaderMode: true,
@@ -72,6 +80,7 @@ const utf8 = new TextDecoder('utf-8');
 
 function newRun() {
   return {
+    started: false, // the program has written or read
     M: 0,
     lineParts: [], // the head of the line being written, a byte string
     heldLead: false, // a 0xC2 that may begin a C1 control, not shown yet
@@ -589,6 +598,7 @@ function start() {
   worker = new Worker(workerAddress());
   worker.onmessage = (event) => {
     const message = event.data;
+    run.started = run.started || message.out !== undefined || message.reading !== undefined;
     if (message.out) {
       takeOutput(message.out);
       worker.postMessage({ taken: message.out.length });
@@ -601,17 +611,26 @@ function start() {
     } else if (message.exit !== undefined) {
       finish('The run ended with exit status ' + message.exit + '.');
     } else if (message.failed !== undefined) {
-      finish('Quorvale could not run: ' + message.failed);
+      finish((run.started ? 'Quorvale stopped: ' : 'Quorvale could not run: ') + message.failed);
+    } else if (message.closed) {
+      finish('Quorvale stopped: its worker ended before the run did.');
     }
   };
+  // An error that nothing in the worker caught: before the program ran, a
+  // worker.js that could not be loaded; after, a failure of the run.
   worker.onerror = (event) => {
     event.preventDefault();
-    finish('Quorvale could not be loaded: ' + (event.message || 'worker.js is missing'));
+    finish(run.started ? 'Quorvale stopped: ' + (event.message || 'its worker failed') + '.'
+                       : 'Quorvale could not be loaded: ' + (event.message || 'worker.js is missing') + '.');
   };
   terminal.focus();
 }
 
+// The run's end, said once: the first of its causes to arrive.
 function finish(text) {
+  if (run.exited) {
+    return;
+  }
   run.exited = true;
   stopButton.disabled = true;
   statusLine.textContent = text;

@@ -60,6 +60,14 @@ self.addEventListener('unhandledrejection', (event) => {
   }
 });
 
+// A worker that ends itself tells the page first, which would otherwise
+// wait for it.
+const closeWorker = self.close.bind(self);
+self.close = () => {
+  postMessage({ closed: true });
+  closeWorker();
+};
+
 var Module = {
   quorvaleHost: {
     read: async (view) => {
@@ -88,7 +96,7 @@ var Module = {
   print: (text) => postMessage({ err: text + '\n' }),
   printErr: (text) => postMessage({ err: text + '\n' }),
   onExit: (status) => postMessage({ exit: status }),
-  onAbort: (what) => postMessage({ failed: String(what) }),
+  onAbort: (what) => postMessage({ failed: 'the program was aborted: ' + String(what) }),
 };
 
 // In the page made one file, the module's loader follows this script in the

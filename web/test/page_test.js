@@ -32,8 +32,9 @@ const types = {
 };
 
 // Every file from the page's own folder, nothing else, but those in
-// `missing`.
+// `missing`, and those in `changed` as its function changes them.
 const missing = new Set();
+const changed = new Map();
 function serve() {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
@@ -47,6 +48,10 @@ function serve() {
       return;
     }
     response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    if (changed.has(name)) {
+      response.end(changed.get(name)(fs.readFileSync(file)));
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -349,6 +354,40 @@ async function missingModule(page, url) {
   }
 }
 
+// A file of the page missing or not the page's, and a worker or module
+// that fails while the program runs: each named in one plain line.
+async function failuresNamed(page, url) {
+  const after = (code) => (bytes) => Buffer.concat([bytes, Buffer.from('\n' + code + '\n')]);
+  const cases = [
+    { missing: 'xterm.js', status: /^Quorvale could not start: xterm\.js, its console, did not load\.$/ },
+    { missing: 'page.js', status: /^Quorvale is starting\. If this line stays, a file of the page\s+did not load/ },
+    { missing: 'worker.js', status: /^Quorvale could not be loaded: worker\.js is missing\.$/ },
+    { change: 'quorvale.wasm', to: () => Buffer.from('not the module'), status: /^Quorvale could not run: the program was aborted: / },
+    { change: 'worker.js', to: after("setTimeout(() => { throw new Error('a test fault'); }, 1000);"),
+      status: /^Quorvale stopped: .*a test fault\.$/ },
+    { change: 'worker.js', to: after('setTimeout(() => self.close(), 1000);'),
+      status: /^Quorvale stopped: its worker ended before the run did\.$/ },
+    { change: 'worker.js', to: after("setTimeout(() => abort('a test abort'), 1000);"),
+      status: /^Quorvale stopped: the program was aborted: .*a test abort/ },
+  ];
+  for (const each of cases) {
+    if (each.missing) {
+      missing.add(each.missing);
+    } else {
+      changed.set(each.change, each.to);
+    }
+    try {
+      await page.goto(url);
+      await new Promise((resolve) => setTimeout(resolve, each.change === 'worker.js' ? 2500 : 1500));
+      const status = await page.$eval('#status', (node) => node.textContent);
+      assert.match(status, each.status, JSON.stringify(each.missing || each.change));
+    } finally {
+      missing.clear();
+      changed.clear();
+    }
+  }
+}
+
 // Ctrl-D at each prompt ends the run as the README says.
 async function endsOfInput(page, url) {
   const cases = [
@@ -480,6 +519,7 @@ async function main() {
                                  ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule],
+                                 ['failures of the page named', failuresNamed],
                                  ['why keys collide', collisionReasons],
                                  ['text that arrives without a key press', textWithoutKeys],
                                  ['keys of UTF-8 text', keysAsText],
