@@ -303,9 +303,11 @@ function text(bytes) {
          (characters.length - shownKeyCharacters).toLocaleString('en') + ' characters not shown';
 }
 
+// A bucket's name, which says in words what its colours show.
 function bucketName(bucket) {
   const pair = run.pairs.get(bucket);
-  return pair ? 'bucket ' + bucket + ': ' + text(pair[0]) + ', ' + pair[1]
+  return pair ? 'bucket ' + bucket + ': ' + text(pair[0]) + ', ' + pair[1] +
+                (bucket === run.justStored ? ', just stored' : '')
               : 'bucket ' + bucket + ': free';
 }
 
@@ -313,7 +315,9 @@ function startTable(M) {
   run.M = M;
   bucketList.textContent = '';
   collisionLine.textContent = '';
+  // A list of boxes, or, past drawnBuckets, a list of the stored pairs.
   if (M <= drawnBuckets) {
+    bucketList.setAttribute('role', 'list');
     const reachable = squaresModulo(M);
     for (let bucket = 0; bucket < M; ++bucket) {
       const box = document.createElement('div');
@@ -321,12 +325,13 @@ function startTable(M) {
       box.setAttribute('role', 'listitem');
       box.dataset.bucket = String(bucket);
       box.setAttribute('aria-label', bucketName(bucket));
-      box.innerHTML = '<span class="number"></span><span class="pair"></span>';
+      box.innerHTML = '<span class="number"></span><span class="pair"></span><span class="mark"></span>';
       box.querySelector('.number').textContent = 'B' + bucket +
           (reachable[bucket] ? ' (can be chosen)' : '');
       bucketList.appendChild(box);
     }
   } else {
+    bucketList.removeAttribute('role');
     const list = document.createElement('ul');
     list.id = 'pairs';
     bucketList.appendChild(list);
@@ -335,23 +340,33 @@ function startTable(M) {
   drawSummary();
 }
 
+// The pair just stored is marked in words as well as in colour, in its
+// box or its item, until the next is.
 function storeShown(bucket, key, value, complete = true) {
   run.pairs.set(bucket, [key, value, complete]);
   const previous = bucketList.querySelector('.just-stored');
+  run.justStored = bucket;
   if (previous) {
     previous.classList.remove('just-stored');
+    previous.setAttribute('aria-label', bucketName(Number(previous.dataset.bucket)));
+    const mark = previous.querySelector('.mark');
+    if (mark) {
+      mark.textContent = '';
+    }
   }
   if (run.M <= drawnBuckets) {
     const box = bucketList.children[bucket];
     box.classList.add('stored', 'just-stored');
     box.querySelector('.pair').textContent = text(key) + ': ' + value;
+    box.querySelector('.mark').textContent = 'just stored';
     box.setAttribute('aria-label', bucketName(bucket));
   } else {
     const item = document.createElement('li');
     item.className = 'just-stored';
     item.dataset.bucket = String(bucket);
     item.setAttribute('aria-label', bucketName(bucket));
-    item.textContent = 'B' + bucket + ': ' + text(key) + ', ' + value;
+    item.innerHTML = '<span class="pair"></span> <span class="mark">just stored</span>';
+    item.querySelector('.pair').textContent = 'B' + bucket + ': ' + text(key) + ', ' + value;
     document.getElementById('pairs').appendChild(item);
   }
   drawSummary();
@@ -377,6 +392,10 @@ function showCollision(key, stored) {
     box.classList.add('collision');
     box.setAttribute('aria-label', bucketName(run.bucket) +
         ', where ' + text(key) + ' collides');
+    const mark = box.querySelector('.mark');
+    if (mark) {
+      mark.textContent = (mark.textContent ? mark.textContent + ', ' : '') + text(key) + ' collides';
+    }
   }
 }
 
@@ -545,6 +564,10 @@ function typed(data) {
 }
 
 terminal.onData(typed);
+
+// Tab leaves the console for the page's controls, as it leaves any other
+// field, instead of typing a tab, which the program takes as a space.
+terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 
 // Text that arrives without a key press (an emoji picker's, an on-screen
 // keyboard's, the browser's insertText) the terminal drops in its

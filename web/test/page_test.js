@@ -154,7 +154,7 @@ async function workedDialogue(page, url) {
   await typeLine(page, '1');
   await waitForPrompt(page, keyPrompt);
   const afterCat = await page.$$eval('.bucket', (boxes) => boxes.map((box) => box.getAttribute('aria-label')));
-  assert.deepEqual(afterCat, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map((b) => b === 5 ? 'bucket 5: cat, 1' : 'bucket ' + b + ': free'));
+  assert.deepEqual(afterCat, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map((b) => b === 5 ? 'bucket 5: cat, 1, just stored' : 'bucket ' + b + ': free'));
   assert.deepEqual(await workingShown(page), ['cat: its bytes as signed values, 99 + 97 + 116 = 312',
                                               '(312 + 3)² = 99,225', '99,225 modulo 10 = 5: bucket 5.']);
   assert.deepEqual(await page.$$eval('.bucket.just-stored', (boxes) => boxes.map((box) => box.dataset.bucket)), ['5']);
@@ -175,7 +175,9 @@ async function workedDialogue(page, url) {
   assert.deepEqual(boxes.filter((box) => box.reachable).map((box) => box.label.split(':')[0]),
                    ['bucket 0', 'bucket 1', 'bucket 4', 'bucket 5', 'bucket 6', 'bucket 9']);
   assert.equal(boxes[5].label, 'bucket 5: cat, 1');
-  assert.equal(boxes[9].label, 'bucket 9: dog, 2, where apple collides');
+  assert.equal(boxes[9].label, 'bucket 9: dog, 2, just stored, where apple collides');
+  assert.equal(await page.$eval('.bucket[data-bucket="9"] .mark', (node) => node.textContent),
+               'just stored, apple collides');
   assert.deepEqual(boxes.filter((box) => box.collision).map((box) => box.label.split(':')[0]), ['bucket 9']);
   assert.equal(await page.$eval('#collision', (node) => node.textContent),
                'apple hashed to bucket 9, which dog holds: the run ends.');
@@ -207,6 +209,59 @@ async function textWithoutKeys(page, url) {
   const transcript = await transcriptOf(page);
   assert.deepEqual(transcript, nativeOutputEnded(input).subarray(0, transcript.length));
   assert.ok(transcript.length > nativeOutputEnded('10\n').length);
+}
+
+// No violation axe-core finds, in the page as it stands.
+async function noViolations(page, when) {
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  const violations = await page.evaluate(async () => (await axe.run(document)).violations.map((violation) =>
+    violation.id + ': ' + violation.nodes.map((node) => node.target.join(' ')).join(', ')));
+  assert.deepEqual(violations, [], when);
+}
+
+// axe-core at load, mid-dialogue, after a collision, past 400 buckets and
+// after an error; every control reached forward from the console by
+// keyboard, the skip link first from the page's top.
+async function accessible(page, url) {
+  await fresh(page, url);
+  await noViolations(page, 'at load');
+  await page.keyboard.press('Tab');
+  const reached = await page.evaluate(() => [document.activeElement.closest('#terminal') === null,
+                                             document.activeElement.id || document.activeElement.tagName]);
+  assert.deepEqual(reached, [true, 'stop'], 'Tab from the console reaches Stop');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.evaluate(() => { document.body.tabIndex = -1; document.body.focus(); });
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Skip to the table');
+  await page.evaluate((text) => terminal.paste(text), '10\ncat 1\n');
+  await page.waitForSelector('.bucket.stored', { timeout: 20000 });
+  await noViolations(page, 'mid-dialogue');
+  await page.evaluate((text) => terminal.paste(text), 'dog 2\napple 3\n');
+  await waitForStatus(page);
+  await noViolations(page, 'after a collision');
+  await fresh(page, url);
+  await page.evaluate((text) => terminal.paste(text), '500\ncat 1\n');
+  await page.waitForSelector('#pairs li', { timeout: 20000 });
+  await noViolations(page, 'past 400 buckets');
+  await fresh(page, url);
+  await page.evaluate((text) => terminal.paste(text), 'ten\n');
+  assert.equal(await waitForStatus(page), 'The run ended with exit status 1.');
+  await noViolations(page, 'after an error');
+  // The dark scheme too, where the browser can be asked for it.
+  if (!firefox) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    try {
+      await fresh(page, url);
+      await page.evaluate((text) => terminal.paste(text), '10\ncat 1\ndog 2\napple 3\n');
+      await waitForStatus(page);
+      assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
+                      'rgb(250, 250, 250)', 'the dark scheme changes the page');
+      await noViolations(page, 'in the dark scheme, after a collision');
+    } finally {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    }
+  }
 }
 
 // The lines of the working the page shows.
@@ -257,6 +312,7 @@ async function keysAsText(page, url) {
     const named = await page.$$eval(M <= 400 ? '.bucket.stored' : '#pairs li',
                                     (all) => all.map((item) => item.getAttribute('aria-label')));
     assert.deepEqual(named.sort(), keys.map((key, n) => 'bucket ' + nativeBucket(key, M) + ': ' + key + ', ' + (n + 1) +
+                                            (n === 3 ? ', just stored' : '') +
                                             (n === 0 ? ', where Straße collides' : '')).sort(), 'M = ' + M);
     assert.equal(await page.$eval('#collision', (node) => node.textContent),
                  'Straße hashed to bucket ' + nativeBucket('Straße', M) + ', which Straße holds: the run ends.');
@@ -468,7 +524,7 @@ async function largeTable(page, url) {
                '2,000,000 buckets, 1 pair stored, load factor 5e-07; ' +
                squaresModulo(2000000).toLocaleString('en') + ' of the buckets can be chosen by the hash.');
   assert.deepEqual(await page.$$eval('#pairs li', (items) => items.map((item) => item.getAttribute('aria-label'))),
-                   ['bucket ' + nativeBucket('m', 2000000) + ': m, 1']);
+                   ['bucket ' + nativeBucket('m', 2000000) + ': m, 1, just stored']);
   await page.keyboard.down('Control');
   await page.keyboard.press('d');
   await page.keyboard.up('Control');
@@ -520,6 +576,7 @@ async function main() {
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule],
                                  ['failures of the page named', failuresNamed],
+                                 ['accessible', accessible],
                                  ['why keys collide', collisionReasons],
                                  ['text that arrives without a key press', textWithoutKeys],
                                  ['keys of UTF-8 text', keysAsText],
