@@ -102,6 +102,10 @@ function newRun() {
     typed: '',
     typedShown: 0,
     pending: '', // what was pasted after a line's end, not typed yet
+    endAfterPending: false, // a linked dialogue's input ends after it
+    reading: false, // the program waits for input
+    sent: '', // what the program was handed, as text
+    endSent: false,
   };
 }
 
@@ -486,7 +490,13 @@ function showCollisionWorking(key, stored) {
 
 function send(message) {
   if (worker && !run.exited) {
+    if (message.line !== undefined) {
+      run.sent += message.line;
+      run.reading = false;
+    }
+    run.endSent = run.endSent || message.end === true;
     worker.postMessage(message);
+    showShare();
   }
 }
 
@@ -583,6 +593,57 @@ terminal.textarea.addEventListener('input', (event) => {
   }
 });
 
+// --- a dialogue to share, step through and take home ---------------------
+
+const shareLink = document.getElementById('share');
+const saveInput = document.getElementById('save-input');
+const stepButton = document.getElementById('step');
+const nextButton = document.getElementById('next');
+
+// What was pasted or linked and not typed yet, its next line as if typed; a
+// last line without its end is handed over as it stands, as Ctrl-D would.
+function feedPending() {
+  const pasted = run.pending;
+  run.pending = '';
+  typed(/[\r\n]/.test(pasted) || run.endAfterPending === false ? pasted : pasted + '\x04');
+}
+
+// The link holds every byte the program was handed, percent-encoded, and
+// whether its input ended; opened, it hands the same over, a line at each
+// read ("&step": a line at each Next).
+function showShare() {
+  shareLink.href = location.href.split('#')[0] + '#input=' + encodeURIComponent(run.sent) +
+                   (run.endSent ? '&end' : '') + (stepButton.checked ? '&step' : '');
+}
+
+function linkedDialogue() {
+  const match = /^#input=([^&]*)((?:&[a-z]+)*)$/.exec(location.hash);
+  if (!match) {
+    return null;
+  }
+  try {
+    return { input: decodeURIComponent(match[1]), end: /&end\b/.test(match[2]), step: /&step\b/.test(match[2]) };
+  } catch (error) {
+    return null; // not a link this page made
+  }
+}
+
+nextButton.addEventListener('click', () => {
+  if (run && run.reading && run.pending !== '') {
+    feedPending();
+    nextButton.disabled = true;
+  }
+  terminal.focus();
+});
+stepButton.addEventListener('change', () => {
+  if (run) {
+    showShare();
+  }
+});
+saveInput.addEventListener('click', () => {
+  saveInput.href = URL.createObjectURL(new Blob([run ? run.sent : ''], { type: 'text/plain' }));
+});
+
 // --- a run -----------------------------------------------------------------
 
 // The worker's script: worker.js beside the page, or, in the page made one
@@ -614,6 +675,8 @@ function start() {
   workingBox.textContent = '';
   run = newRun();
   stopButton.disabled = false;
+  nextButton.disabled = true;
+  showShare();
   if (typeof WebAssembly !== 'object') {
     statusLine.textContent = 'This browser cannot run WebAssembly, which Quorvale needs.';
     return;
@@ -626,9 +689,14 @@ function start() {
       takeOutput(message.out);
       worker.postMessage({ taken: message.out.length });
     } else if (message.reading) {
-      const pasted = run.pending;
-      run.pending = '';
-      typed(pasted);
+      run.reading = true;
+      if (run.pending !== '' && !stepButton.checked) {
+        feedPending();
+      } else if (run.pending === '' && run.endAfterPending) {
+        run.endAfterPending = false;
+        typed('\x04');
+      }
+      nextButton.disabled = run.pending === '' || !run.reading;
     } else if (message.err !== undefined) {
       errors.textContent += message.err;
     } else if (message.exit !== undefined) {
@@ -683,7 +751,16 @@ download.addEventListener('click', () => {
 stopButton.addEventListener('click', stop);
 document.getElementById('again').addEventListener('click', start);
 
+// A linked dialogue runs as it was typed.
+const linked = linkedDialogue();
+if (linked) {
+  stepButton.checked = linked.step;
+}
 start();
+if (linked) {
+  run.pending = linked.input;
+  run.endAfterPending = linked.end;
+}
 
 // The page's test, and a learner's browser console, read these.
 window.terminal = terminal;

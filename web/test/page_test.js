@@ -264,6 +264,72 @@ async function accessible(page, url) {
   }
 }
 
+// A link holds the dialogue typed so far: opened in a fresh page it gives
+// the same transcript, screen and table, a line at a time with Next too;
+// the typed input saved replays natively to the same bytes. Typing as at
+// a terminal: a part line handed over by Ctrl-D joins the rest ("ca",
+// Ctrl-D, "t" is the key "cat"), a space typed stays, and a function key's
+// sequence types nothing.
+async function sharedDialogue(page, url) {
+  await fresh(page, url);
+  await typeLine(page, '10');
+  await waitForPrompt(page, keyPrompt);
+  await page.keyboard.press('F1');
+  await page.keyboard.type('ca');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('d');
+  await page.keyboard.up('Control');
+  await typeLine(page, 't');
+  await waitForPrompt(page, 'Enter an integer value word go with cat: ');
+  await typeLine(page, '1');
+  await waitForPrompt(page, keyPrompt);
+  await typeLine(page, 'dog 2');
+  await waitForPrompt(page, keyPrompt);
+  await typeLine(page, 'apple');
+  await waitForPrompt(page, 'Enter an integer value word go with apple: ');
+  await typeLine(page, '3');
+  assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+  const transcript = await transcriptOf(page);
+  assert.deepEqual(transcript, nativeOutput('10\ncat\n1\ndog 2\napple\n3\n'));
+  const screen = await screenText(page);
+  const labels = (which) => which.$$eval('.bucket', (all) => all.map((box) => box.getAttribute('aria-label')));
+  const table = await labels(page);
+  const link = await page.$eval('#share', (node) => node.href);
+  assert.ok(link.includes('#input=10%0Acat%0A1%0Adog%202%0Aapple%0A3%0A'), link);
+  // The input saved, replayed by the native program.
+  const saved = await page.evaluate(async () => {
+    document.getElementById('save-input').dispatchEvent(new MouseEvent('click'));
+    return Array.from(new Uint8Array(await (await fetch(document.getElementById('save-input').href)).arrayBuffer()));
+  });
+  assert.deepEqual(nativeOutput(Buffer.from(saved)), transcript);
+
+  const opened = await page.browser().newPage();
+  try {
+    await opened.goto(link);
+    assert.equal(await waitForStatus(opened), 'The run ended with exit status 0.');
+    assert.deepEqual(await transcriptOf(opened), transcript);
+    assert.equal(await screenText(opened), screen);
+    assert.deepEqual(await labels(opened), table);
+    // A line at a time, with Next.
+    await opened.goto('about:blank');
+    await opened.goto(link + '&step');
+    await waitForPrompt(opened, countPrompt);
+    for (const prompt of [keyPrompt, 'Enter an integer value word go with cat: ', keyPrompt, keyPrompt,
+                          'Enter an integer value word go with apple: ']) {
+      await opened.waitForFunction(() => !document.getElementById('next').disabled, { timeout: 20000 });
+      await opened.click('#next');
+      await waitForPrompt(opened, prompt);
+    }
+    assert.equal(await opened.$eval('#status', (node) => node.textContent), '');
+    await opened.waitForFunction(() => !document.getElementById('next').disabled, { timeout: 20000 });
+    await opened.click('#next');
+    assert.equal(await waitForStatus(opened), 'The run ended with exit status 0.');
+    assert.deepEqual(await transcriptOf(opened), transcript);
+  } finally {
+    await opened.close();
+  }
+}
+
 // The lines of the working the page shows.
 async function workingShown(page) {
   return page.$$eval('#working p', (lines) => lines.map((line) => line.textContent));
@@ -577,6 +643,7 @@ async function main() {
                                  ['a module that cannot be loaded', missingModule],
                                  ['failures of the page named', failuresNamed],
                                  ['accessible', accessible],
+                                 ['a link to the dialogue, Next, and the input saved', sharedDialogue],
                                  ['why keys collide', collisionReasons],
                                  ['text that arrives without a key press', textWithoutKeys],
                                  ['keys of UTF-8 text', keysAsText],
