@@ -13,9 +13,11 @@ const shownLineBytes = 4096;
 const transcriptCap = 64 << 20;
 // Tables up to this many buckets are drawn a box a bucket.
 const drawnBuckets = 400;
-// The head of each line that is parsed for the table: a key longer than
-// this is shown stored, but not named.
-const parsedLineBytes = 16 << 20;
+// The head of each line that is parsed for the table and the working: a
+// pair whose key is longer is not drawn, and the working says the key is
+// too long to work out. Parsing is the page's cost a line: at 16 MiB, a
+// pasted key of 32 MiB held Firefox up for 97 ms at a time, at 4 MiB 55.
+const parsedLineBytes = 4 << 20;
 
 // Without the terminal widget there is no console: the page says so, in
 // the status line that the page's own start-up text stands in until then.
@@ -104,6 +106,7 @@ function newRun() {
     pending: '', // what was pasted after a line's end, not typed yet
     endAfterPending: false, // a linked dialogue's input ends after it
     reading: false, // the program waits for input
+    bytesPosted: 0, // what the worker was given, as the worker counts it
     sent: '', // what the program was handed, as text
     endSent: false,
   };
@@ -273,6 +276,10 @@ function lineEnded(line, whole) {
     run.bucket = Number(match[1]);
     if (run.pendingKey !== null) {
       showWorking();
+    }
+    // A drawn table's listing is parsed whole; a larger one's only searched
+    // for the new entry.
+    if (run.pendingKey !== null && run.M > drawnBuckets) {
       run.entryPattern = 'B' + run.bucket + '(' + run.pendingKey + ':';
       run.entryTail = '';
     }
@@ -298,13 +305,15 @@ function lineEnded(line, whole) {
 // shownKeyCharacters cut, with how many characters were not shown.
 const shownKeyCharacters = 64;
 function text(bytes) {
-  const shown = visible(utf8.decode(Uint8Array.from(bytes, (c) => c.charCodeAt(0) & 0xff)));
-  const characters = Array.from(shown);
-  if (characters.length <= shownKeyCharacters) {
-    return shown;
+  // A character is at most 4 bytes and its cat -v mark at most 7
+  // characters: the head decoded is enough to show.
+  const head = bytes.length > 4 * shownKeyCharacters ? bytes.slice(0, 4 * shownKeyCharacters) : bytes;
+  const characters = Array.from(visible(utf8.decode(bytesOf(head))));
+  if (head.length === bytes.length && characters.length <= shownKeyCharacters) {
+    return characters.join('');
   }
-  return characters.slice(0, shownKeyCharacters).join('') + ' ... ' +
-         (characters.length - shownKeyCharacters).toLocaleString('en') + ' characters not shown';
+  return characters.slice(0, shownKeyCharacters).join('') + ' ... (' +
+         bytes.length.toLocaleString('en') + ' bytes in all)';
 }
 
 // A bucket's name, which says in words what its colours show.
@@ -409,7 +418,13 @@ const workingBox = document.getElementById('working');
 // A key's first bytes are shown one by one; the rest are counted.
 const shownBytes = 12;
 
-const bytesOf = (byteText) => Uint8Array.from(byteText, (c) => c.charCodeAt(0) & 0xff);
+function bytesOf(byteText) {
+  const bytes = new Uint8Array(byteText.length);
+  for (let at = 0; at < byteText.length; ++at) {
+    bytes[at] = byteText.charCodeAt(at) & 0xff;
+  }
+  return bytes;
+}
 const number = (value) => value.toLocaleString('en');
 
 function paragraph(parent, content) {
@@ -488,15 +503,56 @@ function showCollisionWorking(key, stored) {
 
 // --- what the learner types ------------------------------------------------
 
+// A line goes to the worker as its UTF-8 bytes, handed over, not copied,
+// a megabyte of text at a time, each in a task of its own, so that a key of
+// megabytes never holds the page up for long. The pieces and the end of
+// input go in the order they were typed.
+const encoder = new TextEncoder();
+const sendPiece = 1 << 20;
+let toSend = [];
 function send(message) {
   if (worker && !run.exited) {
     if (message.line !== undefined) {
       run.sent += message.line;
       run.reading = false;
+      for (let at = 0; at < message.line.length;) {
+        let end = Math.min(message.line.length, at + sendPiece);
+        const last = message.line.charCodeAt(end - 1);
+        if (end < message.line.length && last >= 0xd800 && last <= 0xdbff) {
+          --end; // a surrogate pair stays whole
+        }
+        toSend.push(message.line.slice(at, end));
+        at = end;
+      }
+    } else {
+      run.endSent = run.endSent || message.end === true;
+      toSend.push(message);
     }
-    run.endSent = run.endSent || message.end === true;
-    worker.postMessage(message);
+    if (!sendScheduled) {
+      sendNext();
+    }
     showShare();
+  }
+}
+
+let sendScheduled = false;
+function sendNext() {
+  sendScheduled = false;
+  if (!worker || run.exited || toSend.length === 0) {
+    toSend = [];
+    return;
+  }
+  const next = toSend.shift();
+  if (typeof next === 'string') {
+    const bytes = encoder.encode(next);
+    run.bytesPosted += bytes.length;
+    worker.postMessage({ bytes }, [bytes.buffer]);
+  } else {
+    worker.postMessage(next);
+  }
+  if (toSend.length > 0) {
+    sendScheduled = true;
+    setTimeout(sendNext, 0);
   }
 }
 
@@ -506,6 +562,9 @@ function send(message) {
 // A paste of several lines is typed a line at a time: what follows a line's
 // end waits until the program reads again, so that the screen shows each
 // answer after its prompt, as if typed.
+// What is not plain text in what is typed: C0 controls but tab, and DEL.
+const controlCharacter = /[\x00-\x08\x0a-\x1f\x7f]/g;
+
 function typed(data) {
   if (!run || run.ended || run.exited) {
     return;
@@ -515,12 +574,6 @@ function typed(data) {
     return;
   }
   let echo = '';
-  const echoTyped = (c) => {
-    if (run.typedShown < shownLineBytes) {
-      echo += visible(c);
-    }
-    run.typedShown += c.length;
-  };
   const endLine = () => {
     if (run.typedShown > shownLineBytes) {
       echo += '\x1b[2m ... ' + (run.typedShown - shownLineBytes).toLocaleString('en') +
@@ -531,7 +584,20 @@ function typed(data) {
   };
   for (let at = 0; at < data.length; ++at) {
     const c = data[at];
-    if (c === '\x1b') {
+    if ((c >= ' ' && c !== '\x7f') || c === '\t') {
+      // A run of plain text, taken at once: a key of megabytes pasted is
+      // one slice, not a step a character.
+      controlCharacter.lastIndex = at;
+      const found = controlCharacter.exec(data);
+      const end = found ? found.index : data.length;
+      const plain = data.slice(at, end);
+      run.typed += plain;
+      if (run.typedShown < shownLineBytes) {
+        echo += visible(plain.slice(0, shownLineBytes - run.typedShown));
+      }
+      run.typedShown += plain.length;
+      at = end - 1;
+    } else if (c === '\x1b') {
       // An arrow or another key that sends a sequence: not part of a key.
       const sequence = /^\x1b(\[[0-9;]*[A-Za-z~]|O[A-Za-z]|.)?/.exec(data.slice(at));
       at += sequence[0].length - 1;
@@ -565,9 +631,6 @@ function typed(data) {
       show(echo);
       stop();
       return;
-    } else if (c >= ' ' || c === '\t') {
-      run.typed += c;
-      echoTyped(c);
     }
   }
   show(echo);
@@ -610,8 +673,16 @@ function feedPending() {
 
 // The link holds every byte the program was handed, percent-encoded, and
 // whether its input ended; opened, it hands the same over, a line at each
-// read ("&step": a line at each Next).
+// read ("&step": a line at each Next). Past sharedBytes, a link that
+// browsers would refuse, the page offers the saved input instead.
+const sharedBytes = 64 << 10;
 function showShare() {
+  if (run.sent.length > sharedBytes) {
+    shareLink.removeAttribute('href');
+    shareLink.textContent = 'Too much was typed for a link: save what was typed instead';
+    return;
+  }
+  shareLink.textContent = 'A link to this dialogue';
   shareLink.href = location.href.split('#')[0] + '#input=' + encodeURIComponent(run.sent) +
                    (run.endSent ? '&end' : '') + (stepButton.checked ? '&step' : '');
 }
@@ -674,6 +745,7 @@ function start() {
   collisionLine.textContent = '';
   workingBox.textContent = '';
   run = newRun();
+  toSend = []; // what the last run's worker was still to be given
   stopButton.disabled = false;
   nextButton.disabled = true;
   showShare();
@@ -689,7 +761,12 @@ function start() {
       takeOutput(message.out);
       worker.postMessage({ taken: message.out.length });
     } else if (message.reading) {
-      run.reading = true;
+      // A line of megabytes goes a piece at a time: the program waits for
+      // the next only where the worker has all that was sent.
+      run.reading = message.received === run.bytesPosted && toSend.length === 0;
+      if (!run.reading) {
+        return;
+      }
       if (run.pending !== '' && !stepButton.checked) {
         feedPending();
       } else if (run.pending === '' && run.endAfterPending) {

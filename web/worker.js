@@ -1,6 +1,7 @@
 // Runs one Quorvale dialogue in a thread of its own, so that the page
 // answers the keyboard while the program works. The page sends what the
-// learner types, a line at a time ({line}), and the end of input ({end});
+// learner types, a line at a time as its UTF-8 bytes ({bytes}), and the end
+// of input ({end});
 // the worker sends what the program writes ({out}, raw bytes; {err}, text),
 // that it waits for a line ({reading}), and how it ends ({exit}, the status;
 // {failed}, why it could not start).
@@ -10,16 +11,19 @@
 'use strict';
 
 const waiting = []; // bytes typed and not read yet
+let received = 0; // bytes typed in all, which the page counts too
 let ended = false;
 let wakeReader = null; // a read waiting for the learner
 let inFlight = 0; // bytes sent and not yet taken
 let wakeWriter = null;
 const mostInFlight = 4 << 20;
+const mostPerMessage = 1 << 20;
 
 self.onmessage = (event) => {
   const message = event.data;
-  if (message.line !== undefined) {
-    waiting.push(new TextEncoder().encode(message.line));
+  if (message.bytes !== undefined) {
+    waiting.push(message.bytes);
+    received += message.bytes.length;
   } else if (message.end) {
     ended = true;
   } else if (message.taken !== undefined) {
@@ -72,7 +76,8 @@ var Module = {
   quorvaleHost: {
     read: async (view) => {
       if (waiting.length === 0 && !ended) {
-        postMessage({ reading: true }); // the page may hand over a pasted line
+        // The page may hand over a pasted line, once all it sent is here.
+        postMessage({ reading: true, received });
       }
       while (waiting.length === 0 && !ended) {
         await new Promise((resolve) => { wakeReader = resolve; });
@@ -85,8 +90,10 @@ var Module = {
       }
       // A copy: the program's memory is not the page's to take. (Handing the
       // copy over as a transfer made Chromium 156 resume the program from
-      // the start of main.)
-      const bytes = view.slice();
+      // the start of main.) At most mostPerMessage bytes: the program writes
+      // the rest next, and the page takes a key of megabytes in pieces,
+      // none of which holds it up for long.
+      const bytes = view.slice(0, mostPerMessage);
       inFlight += bytes.length;
       postMessage({ out: bytes });
       return bytes.length;

@@ -24,9 +24,20 @@ export function working(bytes, M) {
 // the key itself), another order of bytes with the same sum, or only the
 // same square modulo M.
 export function collisionKind(newBytes, storedBytes, M) {
-  const sorted = (bytes) => Array.from(bytes).sort((a, b) => a - b).join(',');
-  if (newBytes.length === storedBytes.length && sorted(newBytes) === sorted(storedBytes)) {
-    return 'anagram';
+  // Each byte value counted: a key of megabytes costs one pass.
+  const counts = (bytes) => {
+    const counted = new Float64Array(256);
+    for (const byte of bytes) {
+      ++counted[byte];
+    }
+    return counted;
+  };
+  if (newBytes.length === storedBytes.length) {
+    const one = counts(newBytes);
+    const other = counts(storedBytes);
+    if (one.every((count, byte) => count === other[byte])) {
+      return 'anagram';
+    }
   }
   return working(newBytes, M).sum === working(storedBytes, M).sum ? 'same sum' : 'same square';
 }

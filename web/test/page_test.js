@@ -459,9 +459,84 @@ async function pastedLongKeyAndStop(page, url) {
   await waitForPrompt(page, keyPrompt);
   const transcript = await page.evaluate(async () => Array.from(new Uint8Array(await new Blob(run.transcript).arrayBuffer())));
   assert.deepEqual(Buffer.from(transcript), nativeOutputEnded('10\n' + key + '\n1\n').subarray(0, transcript.length));
-  assert.match(await screenText(page), /\.\.\. 1,044,480 characters not shown/);
+  // The echo and the program's lines cut at 4,096 of their bytes exactly,
+  // and each says how many more there were.
+  const lines = (await screenText(page)).split('\n');
+  assert.ok(lines.includes(keyPrompt + 'k'.repeat(4096) + ' ... 1,044,480 characters not shown'), 'the echo, cut');
+  // The program's line holds the key prompt too, which the echo's newline
+  // parts from it on the screen.
+  const asked = 'Enter an integer value word go with ';
+  const written = keyPrompt.length + asked.length + key.length + 2;
+  // The value typed is echoed where the program waits, before the cut line
+  // has ended and its note can say how much was cut.
+  const screen = lines.join('\n');
+  assert.match(screen, new RegExp(asked + 'k{' + (4096 - keyPrompt.length - asked.length) + '}(?!k)'),
+               'the value prompt, cut');
+  assert.ok(screen.includes(' ... ' + (written - 4096).toLocaleString('en') + ' bytes not shown'),
+            'the value prompt\'s note');
   await page.click('#stop');
   assert.equal(await waitForStatus(page), 'Stopped.');
+  // Stop in the middle of a listing of 250 MB ends the run at once: nothing
+  // more arrives.
+  await fresh(page, url);
+  // Stop is pressed from the page itself, once a megabyte has arrived.
+  await page.evaluate(() => {
+    const watch = setInterval(() => {
+      if (run.transcriptBytes > (1 << 20)) {
+        clearInterval(watch);
+        document.getElementById('stop').click();
+        window.stoppedAt = run.transcriptBytes;
+      }
+    }, 1);
+  });
+  await page.evaluate((text) => terminal.paste(text), '20000003\nm 1\n');
+  await page.waitForFunction(() => window.stoppedAt !== undefined, { timeout: 20000, polling: 10 });
+  const stoppedAt = await page.evaluate(() => window.stoppedAt);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await page.evaluate(() => run.transcriptBytes), stoppedAt, 'output went on after Stop');
+  assert.ok(stoppedAt < (64 << 20), 'the listing had passed 64 MiB before Stop');
+  assert.equal(await page.$eval('#status', (node) => node.textContent), 'Stopped.');
+}
+
+// Keys of 8 MiB pasted, one paste each: the page never stops answering for
+// 100 ms or more, the program reaches its next prompt each time, and the
+// transcript holds the first 64 MiB of what it wrote, byte for byte, and
+// says it was cut there.
+async function pastedKeysOfMegabytes(page, url) {
+  await fresh(page, url);
+  await page.evaluate(() => {
+    window.probeWorst = 0;
+    let last = performance.now();
+    window.probe = setInterval(() => {
+      const now = performance.now();
+      window.probeWorst = Math.max(window.probeWorst, now - last);
+      last = now;
+    }, 10);
+  });
+  // Each paste made in the page, so that only the page's own work is timed;
+  // after each, the program waits again. In 101 buckets the four keys land
+  // apart.
+  const pastes = [['101\n', 'k', ' 1\n'], ['', 'm', ' 2\n'], ['', 'n', ' 3\n'], ['', 'j', ' 4\n']];
+  for (const [n, [head, byte, tail]] of pastes.entries()) {
+    await page.evaluate((before, repeated, after) =>
+      setTimeout(() => terminal.paste(before + repeated.repeat(8 << 20) + after), 0), head, byte, tail);
+    await page.waitForFunction((count) => run.reading && (run.sent.match(/\n/g) || []).length === count,
+                               { timeout: 120000, polling: 100 }, n + 2);
+  }
+  const worst = await page.evaluate(() => window.probeWorst);
+  console.log('keys of 8 MiB pasted: the page answered its probe within ' + worst.toFixed(0) + ' ms');
+  assert.ok(worst < 100, 'the page answered its probe at worst after ' + worst + ' ms');
+  assert.equal(await page.evaluate(() => run.transcriptBytes), 64 << 20);
+  await page.click('#stop');
+  assert.match(await page.$eval('#cap', (node) => node.textContent), /holds the first 67,108,864 bytes/);
+  const digest = await page.evaluate(async () => {
+    const bytes = await new Blob(run.transcript).arrayBuffer();
+    return [bytes.byteLength, Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
+        .map((byte) => byte.toString(16).padStart(2, '0')).join('')];
+  });
+  const input = pastes.map(([head, byte, tail]) => head + byte.repeat(8 << 20) + tail).join('');
+  const expected = nativeOutputEnded(input).subarray(0, 64 << 20);
+  assert.deepEqual(digest, [64 << 20, crypto.createHash('sha256').update(expected).digest('hex')]);
 }
 
 // Without its module the page says so in one line.
@@ -639,6 +714,7 @@ async function main() {
                                  ['Ctrl-D at each prompt', endsOfInput],
                                  ['a pasted dialogue', pastedDialogue],
                                  ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
+                                 ['pasted keys of 8 MiB', pastedKeysOfMegabytes],
                                  ['2,000,000 buckets', largeTable],
                                  ['a module that cannot be loaded', missingModule],
                                  ['failures of the page named', failuresNamed],
