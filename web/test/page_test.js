@@ -129,6 +129,37 @@ async function typeLine(page, text) {
   await page.keyboard.press('Enter');
 }
 
+// The probe of the page's answers: a timer every 10 ms, and the longest it
+// waited.
+async function startProbe(page) {
+  await page.evaluate(() => {
+    window.probeWorst = 0;
+    let last = performance.now();
+    window.probe = setInterval(() => {
+      const now = performance.now();
+      window.probeWorst = Math.max(window.probeWorst, now - last);
+      last = now;
+    }, 10);
+  });
+}
+
+async function pressCtrlD(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('d');
+  await page.keyboard.up('Control');
+}
+
+// The transcript's length and SHA-256, for one too large to bring over.
+async function transcriptDigest(page) {
+  return page.evaluate(async () => {
+    const bytes = await new Blob(run.transcript).arrayBuffer();
+    return [bytes.byteLength, Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
+        .map((byte) => byte.toString(16).padStart(2, '0')).join('')];
+  });
+}
+
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+
 const keyPrompt = 'Enter a string key word to insert: ';
 const countPrompt = 'Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ';
 
@@ -276,9 +307,7 @@ async function sharedDialogue(page, url) {
   await waitForPrompt(page, keyPrompt);
   await page.keyboard.press('F1');
   await page.keyboard.type('ca');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('d');
-  await page.keyboard.up('Control');
+  await pressCtrlD(page);
   await typeLine(page, 't');
   await waitForPrompt(page, 'Enter an integer value word go with cat: ');
   await typeLine(page, '1');
@@ -504,15 +533,7 @@ async function pastedLongKeyAndStop(page, url) {
 // says it was cut there.
 async function pastedKeysOfMegabytes(page, url) {
   await fresh(page, url);
-  await page.evaluate(() => {
-    window.probeWorst = 0;
-    let last = performance.now();
-    window.probe = setInterval(() => {
-      const now = performance.now();
-      window.probeWorst = Math.max(window.probeWorst, now - last);
-      last = now;
-    }, 10);
-  });
+  await startProbe(page);
   // Each paste made in the page, so that only the page's own work is timed;
   // after each, the program waits again. In 101 buckets the four keys land
   // apart.
@@ -529,14 +550,9 @@ async function pastedKeysOfMegabytes(page, url) {
   assert.equal(await page.evaluate(() => run.transcriptBytes), 64 << 20);
   await page.click('#stop');
   assert.match(await page.$eval('#cap', (node) => node.textContent), /holds the first 67,108,864 bytes/);
-  const digest = await page.evaluate(async () => {
-    const bytes = await new Blob(run.transcript).arrayBuffer();
-    return [bytes.byteLength, Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
-        .map((byte) => byte.toString(16).padStart(2, '0')).join('')];
-  });
   const input = pastes.map(([head, byte, tail]) => head + byte.repeat(8 << 20) + tail).join('');
   const expected = nativeOutputEnded(input).subarray(0, 64 << 20);
-  assert.deepEqual(digest, [64 << 20, crypto.createHash('sha256').update(expected).digest('hex')]);
+  assert.deepEqual(await transcriptDigest(page), [64 << 20, sha256(expected)]);
 }
 
 // Without its module the page says so in one line.
@@ -603,9 +619,7 @@ async function endsOfInput(page, url) {
       await page.waitForFunction(() => true);
     }
     await new Promise((resolve) => setTimeout(resolve, 300));
-    await page.keyboard.down('Control');
-    await page.keyboard.press('d');
-    await page.keyboard.up('Control');
+    await pressCtrlD(page);
     const status = await waitForStatus(page);
     assert.equal(status, 'The run ended with exit status ' + each.status + '.', JSON.stringify(each));
     assert.equal(await page.$eval('#errors', (node) => node.textContent), each.error);
@@ -641,15 +655,7 @@ function nativeOutputEnded(input) {
 // next prompt, and keep the transcript byte for byte.
 async function largeTable(page, url) {
   await fresh(page, url);
-  await page.evaluate(() => {
-    window.probeWorst = 0;
-    let last = performance.now();
-    window.probe = setInterval(() => {
-      const now = performance.now();
-      window.probeWorst = Math.max(window.probeWorst, now - last);
-      last = now;
-    }, 10);
-  });
+  await startProbe(page);
   await typeLine(page, '2000000');
   await waitForPrompt(page, keyPrompt);
   await typeLine(page, 'm');
@@ -666,16 +672,10 @@ async function largeTable(page, url) {
                squaresModulo(2000000).toLocaleString('en') + ' of the buckets can be chosen by the hash.');
   assert.deepEqual(await page.$$eval('#pairs li', (items) => items.map((item) => item.getAttribute('aria-label'))),
                    ['bucket ' + nativeBucket('m', 2000000) + ': m, 1, just stored']);
-  await page.keyboard.down('Control');
-  await page.keyboard.press('d');
-  await page.keyboard.up('Control');
+  await pressCtrlD(page);
   assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
-  const digest = await page.evaluate(async () => {
-    const bytes = await new Blob(run.transcript).arrayBuffer();
-    return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)))
-        .map((byte) => byte.toString(16).padStart(2, '0')).join('');
-  });
-  assert.equal(digest, crypto.createHash('sha256').update(nativeOutput('2000000\nm\n1\n')).digest('hex'));
+  const native = nativeOutput('2000000\nm\n1\n');
+  assert.deepEqual(await transcriptDigest(page), [native.length, sha256(native)]);
 }
 
 // How many buckets (sum + 3) squared modulo M can be, counted one by one.
