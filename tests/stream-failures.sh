@@ -2,7 +2,7 @@
 # Usage: stream-failures.sh PROGRAM
 # Standard output that cannot be written (a full device, a disk that fills
 # partway, or closed), or standard input that cannot be read (a directory, a
-# device that fails, or closed), must end the run with exit status 1 and one
+# device that fails, a connection reset, or closed), must end the run with exit status 1 and one
 # line on standard error that names the reason, never with a silent success;
 # what was written is a prefix of the run's output. A reader that goes away
 # ends the run by SIGPIPE, as it ends any other command, with nothing said.
@@ -137,6 +137,27 @@ os.execvp(sys.argv[1], sys.argv[1:])' ${QUORVALE_EMULATOR-} "$program" >"$work/o
   expect_prompt_only "a read error"
 else
   echo "a read error: skipped, no python3 here"
+fi
+
+# A connection that its other end resets, as standard input: natively and
+# under Node.js the read fails with the reset's own name. (Wine hands a
+# program a socket as something else.)
+line 'quorvale: cannot read standard input: Connection reset by peer' >"$work/reset"
+if command -v python3 >/dev/null && [ "$windows" = 0 ]; then
+  python3 -c 'import os, socket, struct, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+client = socket.create_connection(server.getsockname())
+accepted, _ = server.accept()
+accepted.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+accepted.close()
+os.dup2(client.fileno(), 0)
+os.execvp(sys.argv[1], sys.argv[1:])' ${QUORVALE_EMULATOR-} "$program" >"$work/out" 2>"$work/err"
+  expect "a connection reset" $? 1 "$work/reset"
+  expect_prompt_only "a connection reset"
+else
+  echo "a connection reset: skipped, no python3 here, or under Wine"
 fi
 
 # Standard input closed before the start. Under Wine, Wine's own first open

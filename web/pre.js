@@ -32,6 +32,8 @@ if (!Module.quorvaleHost && typeof process === 'object' &&
       } catch (error) {
         if (error.code === 'EAGAIN') {
           Atomics.wait(pause, 0, 0, 1);
+        } else if (error.code === 'EINTR') {
+          // Interrupted: tried again at once, as the native build does.
         } else if (error.code === 'EOF') {
           return 0; // Windows' end of a pipe
         } else {

@@ -38,14 +38,47 @@ int countOf(std::size_t bytes) {
   return static_cast<int>(bytes < INT_MAX ? bytes : INT_MAX);
 }
 
-// The causes a host names, as Node.js names them; any other is EIO.
+// The causes a host names, as Node.js names them (libuv's names, POSIX's),
+// each the errno of that name; any other is EIO.
 int errnoNamed(const char *cause) {
   static const struct {
     const char *name;
     int number;
-  } known[] = {{"EPIPE", EPIPE},   {"ENOSPC", ENOSPC}, {"EBADF", EBADF},
-               {"EISDIR", EISDIR}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
-               {"ENXIO", ENXIO},   {"EACCES", EACCES}, {"EROFS", EROFS}};
+  } known[] = {{"EPIPE", EPIPE},
+               {"ENOSPC", ENOSPC},
+               {"EBADF", EBADF},
+               {"EISDIR", EISDIR},
+               {"EINVAL", EINVAL},
+               {"EFBIG", EFBIG},
+               {"ENXIO", ENXIO},
+               {"EACCES", EACCES},
+               {"EROFS", EROFS},
+               {"EPERM", EPERM},
+               {"ENOENT", ENOENT},
+               {"ENOMEM", ENOMEM},
+               {"EFAULT", EFAULT},
+               {"EBUSY", EBUSY},
+               {"ENODEV", ENODEV},
+               {"ENOTDIR", ENOTDIR},
+               {"EMFILE", EMFILE},
+               {"ENFILE", ENFILE},
+               {"ENOTTY", ENOTTY},
+               {"ESPIPE", ESPIPE},
+               {"EDQUOT", EDQUOT},
+               {"ENOBUFS", ENOBUFS},
+               {"ECONNRESET", ECONNRESET},
+               {"ECONNABORTED", ECONNABORTED},
+               {"ECONNREFUSED", ECONNREFUSED},
+               {"ENOTCONN", ENOTCONN},
+               {"ETIMEDOUT", ETIMEDOUT},
+               {"ESHUTDOWN", ESHUTDOWN},
+               {"ENETDOWN", ENETDOWN},
+               {"ENETUNREACH", ENETUNREACH},
+               {"ENETRESET", ENETRESET},
+               {"EHOSTUNREACH", EHOSTUNREACH},
+               {"EHOSTDOWN", EHOSTDOWN},
+               {"EOVERFLOW", EOVERFLOW},
+               {"EIO", EIO}};
   for (const auto &each : known) {
     if (std::strcmp(cause, each.name) == 0) {
       return each.number;
