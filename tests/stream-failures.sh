@@ -2,9 +2,9 @@
 # Usage: stream-failures.sh PROGRAM
 # Standard output that cannot be written (a full device, a disk that fills
 # partway, or closed), or standard input that cannot be read (a directory, a
-# device that fails, a connection reset, or closed), must end the run with exit status 1 and one
-# line on standard error that names the reason, never with a silent success;
-# what was written is a prefix of the run's output. A reader that goes away
+# device that fails, a connection reset, or closed), must end the run with
+# exit status 1 and one line on standard error that names the reason, never
+# with a silent success; what was written is a prefix of the run's output. A reader that goes away
 # ends the run by SIGPIPE, as it ends any other command, with nothing said.
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM (a program
 # built for another architecture, run under qemu or Wine).
