@@ -3,6 +3,7 @@
 #include "listing_builder.h"
 
 #include "free_buckets.h"
+#include "output.h"
 
 namespace {
 
@@ -35,4 +36,8 @@ void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
     }
   }
   appendFreeRun(first, end, append);
+}
+
+void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
+  appendBuckets(table, first, end, [](std::string_view text) { put(text); });
 }

@@ -13,3 +13,8 @@
 // text, in bucket order.
 void appendBuckets(const Table &table, std::int64_t first, std::int64_t end,
                    const std::function<void(std::string_view)> &append);
+
+// The same entries put into the output buffer, as the listing shows them:
+// the listing's writer between kept pieces, and the tests' pieces of
+// listings too large to write whole.
+void putBuckets(const Table &table, std::int64_t first, std::int64_t end);

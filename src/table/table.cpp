@@ -30,10 +30,6 @@ StoredPlace findStored(const Table &table, std::int32_t bucket) {
   return {&entries, mark};
 }
 
-void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
-  appendBuckets(table, first, end, [](std::string_view text) { put(text); });
-}
-
 } // namespace
 
 void TableDeleter::operator()(Table *table) const { delete table; }

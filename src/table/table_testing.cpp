@@ -1,17 +1,11 @@
 // The table's test face: what the tests read of the table's insides.
 #include "table_testing.h"
 
-#include "listing_builder.h"
-#include "output.h"
 #include "pieces.h"
 
 std::size_t keptListingLimit() { return keptLimit; }
 
 std::int32_t listingPieceBuckets() { return pieceBuckets; }
-
-void putBuckets(const Table &table, std::int64_t first, std::int64_t end) {
-  appendBuckets(table, first, end, [](std::string_view text) { put(text); });
-}
 
 std::size_t keptBytes(const Table &table) {
   std::size_t bytes = 0;

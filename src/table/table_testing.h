@@ -5,6 +5,10 @@
 
 #include "table.h"
 
+// putBuckets, the listing's own writer of a run of buckets, which the tests
+// call for pieces of listings too large to write whole.
+#include "listing_builder.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,10 +17,6 @@ std::size_t keptListingLimit();
 
 // How many buckets a piece of the listing holds.
 std::int32_t listingPieceBuckets();
-
-// Puts the entries of buckets `first` to `end` - 1 (within 0 to M) into the
-// output buffer, as the listing shows them, with the listing's own builder.
-void putBuckets(const Table &table, std::int64_t first, std::int64_t end);
 
 // The bytes that the kept pieces of the listing hold room for, counted
 // piece by piece.
