@@ -433,22 +433,28 @@ function paragraph(parent, content) {
   parent.appendChild(line);
 }
 
+// A key's bytes and its working, once, for everything that shows it; no
+// working where the key is longer than was parsed.
+function keyWorked(byteText, complete) {
+  const bytes = complete ? bytesOf(byteText) : null;
+  return { byteText, bytes, worked: bytes ? working(bytes, run.M) : null };
+}
+
 // How one key became its bucket, as a few lines: its bytes, their sum, the
 // square and the remainder, and a plain word where the program's bucket is
 // another (which no transcript case shows).
-function workingOf(byteText, complete, reported) {
+function workingOf(key, reported) {
   const block = document.createElement('div');
   block.className = 'working-key';
-  if (!complete) {
+  if (!key.worked) {
     paragraph(block, 'This key is too long for the page to work out; the program put it in bucket ' +
                      reported + '.');
     return block;
   }
-  const bytes = bytesOf(byteText);
-  const worked = working(bytes, run.M);
+  const { bytes, worked } = key;
   const values = Array.from(bytes.subarray(0, shownBytes), signedByte).join(' + ');
   const more = bytes.length > shownBytes ? ' + ... (' + number(bytes.length) + ' bytes in all)' : '';
-  paragraph(block, text(byteText) + ': its bytes as signed values, ' + values + more + ' = ' +
+  paragraph(block, text(key.byteText) + ': its bytes as signed values, ' + values + more + ' = ' +
                    number(worked.sum));
   paragraph(block, '(' + number(worked.sum) + ' + 3)² = ' + number(worked.square));
   paragraph(block, number(worked.square) + ' modulo ' + number(run.M) + ' = ' +
@@ -463,7 +469,7 @@ function workingOf(byteText, complete, reported) {
 // The key just read.
 function showWorking() {
   workingBox.textContent = '';
-  workingBox.appendChild(workingOf(run.pendingKey, run.pendingKeyComplete, run.bucket));
+  workingBox.appendChild(workingOf(keyWorked(run.pendingKey, run.pendingKeyComplete), run.bucket));
 }
 
 // Both keys' working side by side, and why they meet: an anagram, the same
@@ -471,28 +477,29 @@ function showWorking() {
 // read again.
 function showCollisionWorking(key, stored) {
   const pair = run.pairs.get(run.bucket);
-  const storedComplete = pair ? pair[2] : true;
+  const newKey = keyWorked(key, run.pendingKeyComplete);
+  const storedKey = keyWorked(stored, pair ? pair[2] : true);
   workingBox.textContent = '';
   const side = document.createElement('div');
   side.className = 'working-pair';
-  side.appendChild(workingOf(key, run.pendingKeyComplete, run.bucket));
-  side.appendChild(workingOf(stored, storedComplete, run.bucket));
+  side.appendChild(workingOf(newKey, run.bucket));
+  side.appendChild(workingOf(storedKey, run.bucket));
   workingBox.appendChild(side);
   let why;
   if (run.ended && key === stored) {
     why = 'Input ended, so no new key was read: the program took the last key, ' + text(key) +
           ', again, and its bucket is taken by that key itself.';
-  } else if (!run.pendingKeyComplete || !storedComplete) {
+  } else if (!newKey.worked || !storedKey.worked) {
     why = 'Both keys hashed to bucket ' + run.bucket + '.';
   } else {
-    const kind = collisionKind(bytesOf(key), bytesOf(stored), run.M);
+    const kind = collisionKind(newKey.bytes, newKey.worked.sum, storedKey.bytes, storedKey.worked.sum);
     if (kind === 'anagram') {
       why = key === stored ? 'The same key again: the same bytes, the same bucket.'
                            : text(key) + ' and ' + text(stored) + ' are anagrams: the same bytes in ' +
                              'another order have the same sum, and so the same bucket.';
     } else if (kind === 'same sum') {
       why = text(key) + ' and ' + text(stored) + ' are other bytes with the same sum, ' +
-            number(working(bytesOf(key), run.M).sum) + ', and so the same square.';
+            number(newKey.worked.sum) + ', and so the same square.';
     } else {
       why = text(key) + ' and ' + text(stored) + ' have other sums, but their squares leave ' +
             'the same remainder modulo ' + number(run.M) + ': bucket ' + run.bucket + '.';

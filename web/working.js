@@ -20,10 +20,10 @@ export function working(bytes, M) {
   return { sum, square, bucket: Number(square % big), length: bytes.length };
 }
 
-// Why two keys share a bucket: the same bytes in some order (an anagram, or
-// the key itself), another order of bytes with the same sum, or only the
-// same square modulo M.
-export function collisionKind(newBytes, storedBytes, M) {
+// Why two keys share a bucket, given their bytes and their sums (working's):
+// the same bytes in some order (an anagram, or the key itself), other bytes
+// with the same sum, or only the same square modulo M.
+export function collisionKind(newBytes, newSum, storedBytes, storedSum) {
   // Each byte value counted: a key of megabytes costs one pass.
   const counts = (bytes) => {
     const counted = new Float64Array(256);
@@ -39,7 +39,7 @@ export function collisionKind(newBytes, storedBytes, M) {
       return 'anagram';
     }
   }
-  return working(newBytes, M).sum === working(storedBytes, M).sum ? 'same sum' : 'same square';
+  return newSum === storedSum ? 'same sum' : 'same square';
 }
 
 // Which buckets (sum + 3) squared modulo M can be: every square modulo M,

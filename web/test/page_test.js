@@ -692,6 +692,22 @@ function nativeBucket(key, M) {
   return Number((BigInt(sum + 3) ** 2n) % BigInt(M));
 }
 
+// Runs each [name, check] on the page at `url`, saying how each went: true
+// where every one held.
+async function runChecks(page, url, checks, passed, failedAs) {
+  let held = true;
+  for (const [name, check] of checks) {
+    try {
+      await check(page, url);
+      console.log(passed + name);
+    } catch (error) {
+      held = false;
+      console.log(failedAs + name + '\n' + (error.stack || error));
+    }
+  }
+  return held;
+}
+
 async function main() {
   const server = await serve();
   const url = 'http://127.0.0.1:' + server.address().port + '/';
@@ -710,44 +726,30 @@ async function main() {
     const page = await browser.newPage();
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
-    for (const [name, check] of [['the worked dialogue', workedDialogue],
-                                 ['Ctrl-D at each prompt', endsOfInput],
-                                 ['a pasted dialogue', pastedDialogue],
-                                 ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
-                                 ['pasted keys of 8 MiB', pastedKeysOfMegabytes],
-                                 ['2,000,000 buckets', largeTable],
-                                 ['a module that cannot be loaded', missingModule],
-                                 ['failures of the page named', failuresNamed],
-                                 ['accessible', accessible],
-                                 ['a link to the dialogue, Next, and the input saved', sharedDialogue],
-                                 ['why keys collide', collisionReasons],
-                                 ['text that arrives without a key press', textWithoutKeys],
-                                 ['keys of UTF-8 text', keysAsText],
-                                 ['keys that hold control characters', controlsInKeys],
-                                 ['on a phone', onAPhone]]) {
-      try {
-        await check(page, url);
-        console.log('ok: ' + name);
-      } catch (error) {
-        failed = true;
-        console.log('FAILED: ' + name + '\n' + (error.stack || error));
-      }
-    }
+    const folderChecks = [['the worked dialogue', workedDialogue],
+                          ['Ctrl-D at each prompt', endsOfInput],
+                          ['a pasted dialogue', pastedDialogue],
+                          ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
+                          ['pasted keys of 8 MiB', pastedKeysOfMegabytes],
+                          ['2,000,000 buckets', largeTable],
+                          ['a module that cannot be loaded', missingModule],
+                          ['failures of the page named', failuresNamed],
+                          ['accessible', accessible],
+                          ['a link to the dialogue, Next, and the input saved', sharedDialogue],
+                          ['why keys collide', collisionReasons],
+                          ['text that arrives without a key press', textWithoutKeys],
+                          ['keys of UTF-8 text', keysAsText],
+                          ['keys that hold control characters', controlsInKeys],
+                          ['on a phone', onAPhone]];
+    failed = !(await runChecks(page, url, folderChecks, 'ok: ', 'FAILED: ')) || failed;
     // The single file from disk: nothing else is asked for, the page's own
     // folder included.
     const fileUrl = pageFile ? 'file://' + path.resolve(pageFile) : null;
     if (fileUrl) {
-      for (const [name, check] of [['the worked dialogue', workedDialogue],
-                                   ['Ctrl-D at each prompt', endsOfInput],
-                                   ['a pasted dialogue', pastedDialogue]]) {
-        try {
-          await check(page, fileUrl);
-          console.log('ok, the page as one file, opened from disk: ' + name);
-        } catch (error) {
-          failed = true;
-          console.log('FAILED, the page as one file, opened from disk: ' + name + '\n' + (error.stack || error));
-        }
-      }
+      const fileChecks = [['the worked dialogue', workedDialogue], ['Ctrl-D at each prompt', endsOfInput],
+                          ['a pasted dialogue', pastedDialogue]];
+      failed = !(await runChecks(page, fileUrl, fileChecks, 'ok, the page as one file, opened from disk: ',
+                                 'FAILED, the page as one file, opened from disk: ')) || failed;
     }
     // The page's own folder, or the one file; data: and blob: URLs are made
     // in the page.

@@ -59,10 +59,14 @@ test('a signed sum, the square and the remainder, worked for a few keys', () => 
 });
 
 test('why two keys collide: an anagram, the same sum, or only the same square', () => {
-  assert.equal(collisionKind(Buffer.from('act'), Buffer.from('cat'), 10), 'anagram');
-  assert.equal(collisionKind(Buffer.from('cat'), Buffer.from('cat'), 10), 'anagram');
-  assert.equal(collisionKind(Buffer.from('ad'), Buffer.from('bc'), 10), 'same sum');
-  assert.equal(collisionKind(Buffer.from('apple'), Buffer.from('dog'), 10), 'same square');
+  const kind = (key, stored) => {
+    const [one, other] = [Buffer.from(key), Buffer.from(stored)];
+    return collisionKind(one, working(one, 10).sum, other, working(other, 10).sum);
+  };
+  assert.equal(kind('act', 'cat'), 'anagram');
+  assert.equal(kind('cat', 'cat'), 'anagram');
+  assert.equal(kind('ad', 'bc'), 'same sum');
+  assert.equal(kind('apple', 'dog'), 'same square');
 });
 
 test('the buckets that can be chosen, counted from the factors, as brute force counts them', () => {
