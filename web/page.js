@@ -1,23 +1,17 @@
 // The page: a terminal where the dialogue runs, and the table drawn from
 // what the program writes. The program itself runs in worker.js; this
-// thread only shows what it writes and sends what the learner types.
-// Its parts: what the program writes (the console and the transcript), the
-// table, what the learner types, and a run (the worker, from start to end).
-import {
-  collisionKind, countSquaresModulo, loadFactorText, signedByte, squaresModulo, working,
-} from './working.js';
+// thread only shows what it writes and sends what the learner types. This
+// module wires the page's parts together: the console (screen.js), the
+// reader of what the program writes (transcript.js), the table (table.js),
+// the typing (typing.js), a run (the worker, from start to end), and the
+// dialogue to share, step through and take home.
+import { consoleWriter } from './screen.js';
+import { tableDrawing } from './table.js';
+import { transcriptReader } from './transcript.js';
+import { typing } from './typing.js';
 
-// A line longer than this is shown cut, with how many bytes were not shown;
-// the transcript keeps up to transcriptCap bytes, byte for byte.
-const shownLineBytes = 4096;
+// The transcript keeps up to transcriptCap bytes, byte for byte.
 const transcriptCap = 64 << 20;
-// Tables up to this many buckets are drawn a box a bucket.
-const drawnBuckets = 400;
-// The head of each line that is parsed for the table and the working: a
-// pair whose key is longer is not drawn, and the working says the key is
-// too long to work out. Parsing is the page's cost a line: at 16 MiB, a
-// pasted key of 32 MiB held Firefox up for 97 ms at a time, at 4 MiB 55.
-const parsedLineBytes = 4 << 20;
 
 // Without the terminal widget there is no console: the page says so, in
 // the status line that the page's own start-up text stands in until then.
@@ -61,9 +55,6 @@ window.addEventListener('resize', fitTerminal);
 
 const statusLine = document.getElementById('status');
 const errors = document.getElementById('errors');
-const summary = document.getElementById('summary');
-const bucketList = document.getElementById('buckets');
-const collisionLine = document.getElementById('collision');
 const download = document.getElementById('download');
 const capNote = document.getElementById('cap');
 const stopButton = document.getElementById('stop');
@@ -71,31 +62,11 @@ const stopButton = document.getElementById('stop');
 let worker = null;
 let run = null; // what one run has seen and typed
 
-// --- what the program writes ---------------------------------------------
-
-// Lines are parsed as byte strings, a character a byte: 'x-user-defined'
-// keeps 0x00 to 0x7F as they are and makes 0x80 to 0xFF U+F780 to U+F7FF,
-// whose low byte is the byte. (The web's 'latin1' is windows-1252, which
-// makes 0x80 to 0x9F other characters.)
-const byteString = new TextDecoder('x-user-defined');
-const utf8 = new TextDecoder('utf-8');
+// --- what the program writes, and what the learner types -----------------
 
 function newRun() {
   return {
     started: false, // the program has written or read
-    M: 0,
-    lineParts: [], // the head of the line being written, a byte string
-    heldLead: false, // a 0xC2 that may begin a C1 control, not shown yet
-    lineHeadBytes: 0,
-    lineCap: parsedLineBytes,
-    lineBytes: 0,
-    pendingKey: null,
-    pendingKeyComplete: true, // false where its line was longer than was parsed
-    bucket: -1,
-    pairs: new Map(), // bucket -> [key, value], as text
-    // A large table's new entry, found in its listing as it streams by.
-    entryPattern: null,
-    entryTail: '',
     transcript: [],
     transcriptBytes: 0,
     transcriptCut: false,
@@ -112,116 +83,16 @@ function newRun() {
   };
 }
 
-// What the page writes itself, its own escape sequences included.
-function show(text) {
-  terminal.write(text);
-}
+const table = tableDrawing({
+  summary: document.getElementById('summary'),
+  buckets: document.getElementById('buckets'),
+  collision: document.getElementById('collision'),
+  working: document.getElementById('working'),
+});
 
-// How cat -v shows a byte that is not printable text: ^A for a control,
-// ^? for DEL, M- before a byte from 0x80 up.
-function catV(byte) {
-  if (byte >= 0x80) {
-    return 'M-' + catV(byte - 0x80);
-  }
-  if (byte === 0x7f) {
-    return '^?';
-  }
-  return byte < 0x20 ? '^' + String.fromCharCode(byte + 0x40) : String.fromCharCode(byte);
-}
-
-// A control byte, C0 but newline, tab and carriage return, or DEL.
-const isControl = (byte) => (byte < 0x20 && byte !== 9 && byte !== 10 && byte !== 13) ||
-                            byte === 0x7f;
-// A C1 control, U+0080 to U+009F, is 0xC2 then 0x80 to 0x9F in UTF-8.
-const isC1Tail = (byte) => byte >= 0x80 && byte <= 0x9f;
-
-// What the program writes, onto the screen: nothing in it may act on the
-// terminal, so a control byte, and a C1 control, which a terminal takes for
-// the start of a sequence, is shown as cat -v shows its bytes. A 0xC2 at the
-// end of a piece waits for the piece after it.
-function showOutput(bytes) {
-  if (run.heldLead) {
-    const joined = new Uint8Array(bytes.length + 1);
-    joined[0] = 0xc2;
-    joined.set(bytes, 1);
-    bytes = joined;
-    run.heldLead = false;
-  }
-  if (bytes.length > 0 && bytes[bytes.length - 1] === 0xc2) {
-    run.heldLead = true;
-    bytes = bytes.subarray(0, bytes.length - 1);
-  }
-  let from = 0;
-  for (let at = 0; at < bytes.length; ++at) {
-    const c1 = bytes[at] === 0xc2 && at + 1 < bytes.length && isC1Tail(bytes[at + 1]);
-    if (c1 || isControl(bytes[at])) {
-      terminal.write(bytes.subarray(from, at));
-      terminal.write(c1 ? catV(0xc2) + catV(bytes[at + 1]) : catV(bytes[at]));
-      at += c1 ? 1 : 0;
-      from = at + 1;
-    }
-  }
-  terminal.write(bytes.subarray(from));
-}
-
-// The line's end: a lead byte held for a C1 control that never came goes
-// out as it is, unless the line was cut after it.
-function endOutputLine(cut) {
-  if (run.heldLead && !cut) {
-    terminal.write(Uint8Array.of(0xc2));
-  }
-  run.heldLead = false;
-}
-
-// Text that the page shows of what was typed or written, with its control
-// characters as cat -v shows their UTF-8 bytes.
-function visible(text) {
-  return text.replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f]/g, (c) => {
-    const code = c.charCodeAt(0);
-    return code >= 0x80 ? catV(0xc2) + catV(code) : catV(code);
-  });
-}
-
-// Takes a chunk of standard output: into the transcript, onto the screen
-// (long lines cut), and through the parser, a line at a time.
-function takeOutput(bytes) {
-  keepInTranscript(bytes);
-  let from = 0;
-  while (from < bytes.length) {
-    let newline = bytes.indexOf(10, from);
-    const end = newline < 0 ? bytes.length : newline;
-    const piece = bytes.subarray(from, end);
-    const room = Math.max(0, shownLineBytes - run.lineBytes);
-    if (room > 0) {
-      showOutput(piece.subarray(0, room));
-    }
-    if (run.lineBytes === 0) {
-      // A large table's listing is not parsed; the rest may name a key.
-      run.lineCap = run.M > drawnBuckets && piece[0] === 66 /* B */ ? 16 : parsedLineBytes;
-    }
-    if (run.lineHeadBytes < run.lineCap) {
-      const head = piece.subarray(0, run.lineCap - run.lineHeadBytes);
-      run.lineParts.push(byteString.decode(head));
-      run.lineHeadBytes += head.length;
-    }
-    findNewEntry(piece);
-    run.lineBytes += piece.length;
-    if (newline < 0) {
-      break;
-    }
-    endOutputLine(run.lineBytes > shownLineBytes);
-    if (run.lineBytes > shownLineBytes) {
-      show('\x1b[2m ... ' + (run.lineBytes - shownLineBytes).toLocaleString('en') +
-           ' bytes not shown\x1b[0m');
-    }
-    show('\n');
-    lineEnded(run.lineParts.join(''), run.lineBytes <= run.lineHeadBytes);
-    run.lineParts = [];
-    run.lineHeadBytes = 0;
-    run.lineBytes = 0;
-    from = newline + 1;
-  }
-}
+// Each run's own console writer and reader, which keep a line's state.
+let screen = null;
+let reader = null;
 
 function keepInTranscript(bytes) {
   if (run.transcriptBytes >= transcriptCap) {
@@ -237,411 +108,22 @@ function keepInTranscript(bytes) {
   run.transcriptBytes += kept.length;
 }
 
-// In a table too large to draw, the listing is not parsed: only the new
-// entry, "B<bucket>(<key>:", is looked for as the line streams by, for its
-// value.
-function findNewEntry(piece) {
-  if (run.entryPattern === null) {
-    return;
-  }
-  const text = run.entryTail + byteString.decode(piece);
-  const at = text.indexOf(run.entryPattern);
-  if (at >= 0) {
-    const rest = text.slice(at + run.entryPattern.length);
-    const close = rest.indexOf('), ');
-    if (close >= 0) {
-      storeShown(run.bucket, run.pendingKey, rest.slice(0, close), run.pendingKeyComplete);
-      run.entryPattern = null;
-      return;
-    }
-    run.entryTail = text.slice(at);
-    return;
-  }
-  run.entryTail = text.slice(-(run.entryPattern.length + 16));
+// A chunk of standard output: into the transcript, onto the screen and
+// through the reader to the table.
+function takeOutput(bytes) {
+  keepInTranscript(bytes);
+  screen.take(bytes);
+  reader.take(bytes);
 }
 
-// `whole`: whether all of the line was parsed, not only its head.
-function lineEnded(line, whole) {
-  let match;
-  // The value prompt's line, which the report's newline ends, names the key.
-  const asked = line.lastIndexOf('Enter an integer value word go with ');
-  if (asked >= 0 && (line.endsWith(': ') || !whole)) {
-    run.pendingKey = line.slice(asked + 'Enter an integer value word go with '.length, whole ? -2 : undefined);
-    run.pendingKeyComplete = whole;
-    return;
-  }
-  if ((match = /Your hash function will create values from zero to (\d+)$/.exec(line))) {
-    startTable(Number(match[1]) + 1);
-  } else if ((match = /^Your key word hashed to (\d+)$/.exec(line))) {
-    run.bucket = Number(match[1]);
-    if (run.pendingKey !== null) {
-      showWorking();
-    }
-    // A drawn table's listing is parsed whole; a larger one's only searched
-    // for the new entry.
-    if (run.pendingKey !== null && run.M > drawnBuckets) {
-      run.entryPattern = 'B' + run.bucket + '(' + run.pendingKey + ':';
-      run.entryTail = '';
-    }
-  } else if (line.startsWith('B0(') && run.M > 0 && run.M <= drawnBuckets) {
-    const entry = /B(\d+)\((?:(\S*?):(-?\d+))?\), /g;
-    while ((match = entry.exec(line))) {
-      if (match[2] !== undefined && !run.pairs.has(Number(match[1]))) {
-        storeShown(Number(match[1]), match[2], match[3]);
-      }
-    }
-  } else if ((match = /^Abort - (.*) collides with (.*)$/s.exec(line))) {
-    showCollision(match[1], match[2]);
-  } else if ((match = /^Table load factor = (.*)$/.exec(line))) {
-    run.loadFactor = match[1];
-    drawSummary();
-  }
-}
-
-// --- the table -------------------------------------------------------------
-
-// A key's bytes (a byte string) as a UTF-8 terminal shows them: invalid
-// sequences as U+FFFD, controls as cat -v marks them, and a key longer than
-// shownKeyCharacters cut, with how many characters were not shown.
-const shownKeyCharacters = 64;
-function text(bytes) {
-  // A character is at most 4 bytes and its cat -v mark at most 7
-  // characters: the head decoded is enough to show.
-  const head = bytes.length > 4 * shownKeyCharacters ? bytes.slice(0, 4 * shownKeyCharacters) : bytes;
-  const characters = Array.from(visible(utf8.decode(bytesOf(head))));
-  if (head.length === bytes.length && characters.length <= shownKeyCharacters) {
-    return characters.join('');
-  }
-  return characters.slice(0, shownKeyCharacters).join('') + ' ... (' +
-         bytes.length.toLocaleString('en') + ' bytes in all)';
-}
-
-// A bucket's name, which says in words what its colours show.
-function bucketName(bucket) {
-  const pair = run.pairs.get(bucket);
-  return pair ? 'bucket ' + bucket + ': ' + text(pair[0]) + ', ' + pair[1] +
-                (bucket === run.justStored ? ', just stored' : '')
-              : 'bucket ' + bucket + ': free';
-}
-
-function startTable(M) {
-  run.M = M;
-  bucketList.textContent = '';
-  collisionLine.textContent = '';
-  // A list of boxes, or, past drawnBuckets, a list of the stored pairs.
-  if (M <= drawnBuckets) {
-    bucketList.setAttribute('role', 'list');
-    const reachable = squaresModulo(M);
-    for (let bucket = 0; bucket < M; ++bucket) {
-      const box = document.createElement('div');
-      box.className = 'bucket' + (reachable[bucket] ? ' reachable' : '');
-      box.setAttribute('role', 'listitem');
-      box.dataset.bucket = String(bucket);
-      box.setAttribute('aria-label', bucketName(bucket));
-      box.innerHTML = '<span class="number"></span><span class="pair"></span><span class="mark"></span>';
-      box.querySelector('.number').textContent = 'B' + bucket +
-          (reachable[bucket] ? ' (can be chosen)' : '');
-      bucketList.appendChild(box);
-    }
-  } else {
-    bucketList.removeAttribute('role');
-    const list = document.createElement('ul');
-    list.id = 'pairs';
-    bucketList.appendChild(list);
-  }
-  run.reachable = countSquaresModulo(M);
-  drawSummary();
-}
-
-// The pair just stored is marked in words as well as in colour, in its
-// box or its item, until the next is.
-function storeShown(bucket, key, value, complete = true) {
-  run.pairs.set(bucket, [key, value, complete]);
-  const previous = bucketList.querySelector('.just-stored');
-  run.justStored = bucket;
-  if (previous) {
-    previous.classList.remove('just-stored');
-    previous.setAttribute('aria-label', bucketName(Number(previous.dataset.bucket)));
-    const mark = previous.querySelector('.mark');
-    if (mark) {
-      mark.textContent = '';
-    }
-  }
-  if (run.M <= drawnBuckets) {
-    const box = bucketList.children[bucket];
-    box.classList.add('stored', 'just-stored');
-    box.querySelector('.pair').textContent = text(key) + ': ' + value;
-    box.querySelector('.mark').textContent = 'just stored';
-    box.setAttribute('aria-label', bucketName(bucket));
-  } else {
-    const item = document.createElement('li');
-    item.className = 'just-stored';
-    item.dataset.bucket = String(bucket);
-    item.setAttribute('aria-label', bucketName(bucket));
-    item.innerHTML = '<span class="pair"></span> <span class="mark">just stored</span>';
-    item.querySelector('.pair').textContent = 'B' + bucket + ': ' + text(key) + ', ' + value;
-    document.getElementById('pairs').appendChild(item);
-  }
-  drawSummary();
-}
-
-function drawSummary() {
-  const stored = run.pairs.size;
-  const factor = run.loadFactor !== undefined ? run.loadFactor
-                                              : loadFactorText(stored / run.M);
-  summary.textContent = run.M.toLocaleString('en') + (run.M === 1 ? ' bucket, ' : ' buckets, ') +
-      stored.toLocaleString('en') + (stored === 1 ? ' pair' : ' pairs') +
-      ' stored, load factor ' + factor + '; ' +
-      run.reachable.toLocaleString('en') + ' of the buckets can be chosen by the hash.';
-}
-
-function showCollision(key, stored) {
-  run.entryPattern = null;
-  showCollisionWorking(key, stored);
-  collisionLine.textContent = text(key) + ' hashed to bucket ' + run.bucket +
-      ', which ' + text(stored) + ' holds: the run ends.';
-  const box = bucketList.querySelector('[data-bucket="' + run.bucket + '"]');
-  if (box) {
-    box.classList.add('collision');
-    box.setAttribute('aria-label', bucketName(run.bucket) +
-        ', where ' + text(key) + ' collides');
-    const mark = box.querySelector('.mark');
-    if (mark) {
-      mark.textContent = (mark.textContent ? mark.textContent + ', ' : '') + text(key) + ' collides';
-    }
-  }
-}
-
-// --- why a key lands where it does ----------------------------------------
-
-const workingBox = document.getElementById('working');
-// A key's first bytes are shown one by one; the rest are counted.
-const shownBytes = 12;
-
-function bytesOf(byteText) {
-  const bytes = new Uint8Array(byteText.length);
-  for (let at = 0; at < byteText.length; ++at) {
-    bytes[at] = byteText.charCodeAt(at) & 0xff;
-  }
-  return bytes;
-}
-const number = (value) => value.toLocaleString('en');
-
-function paragraph(parent, content) {
-  const line = document.createElement('p');
-  line.textContent = content;
-  parent.appendChild(line);
-}
-
-// A key's bytes and its working, once, for everything that shows it; no
-// working where the key is longer than was parsed.
-function keyWorked(byteText, complete) {
-  const bytes = complete ? bytesOf(byteText) : null;
-  return { byteText, bytes, worked: bytes ? working(bytes, run.M) : null };
-}
-
-// How one key became its bucket, as a few lines: its bytes, their sum, the
-// square and the remainder, and a plain word where the program's bucket is
-// another (which no transcript case shows).
-function workingOf(key, reported) {
-  const block = document.createElement('div');
-  block.className = 'working-key';
-  if (!key.worked) {
-    paragraph(block, 'This key is too long for the page to work out; the program put it in bucket ' +
-                     reported + '.');
-    return block;
-  }
-  const { bytes, worked } = key;
-  const values = Array.from(bytes.subarray(0, shownBytes), signedByte).join(' + ');
-  const more = bytes.length > shownBytes ? ' + ... (' + number(bytes.length) + ' bytes in all)' : '';
-  paragraph(block, text(key.byteText) + ': its bytes as signed values, ' + values + more + ' = ' +
-                   number(worked.sum));
-  paragraph(block, '(' + number(worked.sum) + ' + 3)² = ' + number(worked.square));
-  paragraph(block, number(worked.square) + ' modulo ' + number(run.M) + ' = ' +
-                   number(worked.bucket) + ': bucket ' + worked.bucket + '.');
-  if (worked.bucket !== reported) {
-    paragraph(block, 'The page works this out as bucket ' + worked.bucket +
-                     ', but the program reported bucket ' + reported + '.');
-  }
-  return block;
-}
-
-// The key just read.
-function showWorking() {
-  workingBox.textContent = '';
-  workingBox.appendChild(workingOf(keyWorked(run.pendingKey, run.pendingKeyComplete), run.bucket));
-}
-
-// Both keys' working side by side, and why they meet: an anagram, the same
-// sum, or only the same square; or input that ended, where the last key is
-// read again.
-function showCollisionWorking(key, stored) {
-  const pair = run.pairs.get(run.bucket);
-  const newKey = keyWorked(key, run.pendingKeyComplete);
-  const storedKey = keyWorked(stored, pair ? pair[2] : true);
-  workingBox.textContent = '';
-  const side = document.createElement('div');
-  side.className = 'working-pair';
-  side.appendChild(workingOf(newKey, run.bucket));
-  side.appendChild(workingOf(storedKey, run.bucket));
-  workingBox.appendChild(side);
-  let why;
-  if (run.ended && key === stored) {
-    why = 'Input ended, so no new key was read: the program took the last key, ' + text(key) +
-          ', again, and its bucket is taken by that key itself.';
-  } else if (!newKey.worked || !storedKey.worked) {
-    why = 'Both keys hashed to bucket ' + run.bucket + '.';
-  } else {
-    const kind = collisionKind(newKey.bytes, newKey.worked.sum, storedKey.bytes, storedKey.worked.sum);
-    if (kind === 'anagram') {
-      why = key === stored ? 'The same key again: the same bytes, the same bucket.'
-                           : text(key) + ' and ' + text(stored) + ' are anagrams: the same bytes in ' +
-                             'another order have the same sum, and so the same bucket.';
-    } else if (kind === 'same sum') {
-      why = text(key) + ' and ' + text(stored) + ' are other bytes with the same sum, ' +
-            number(newKey.worked.sum) + ', and so the same square.';
-    } else {
-      why = text(key) + ' and ' + text(stored) + ' have other sums, but their squares leave ' +
-            'the same remainder modulo ' + number(run.M) + ': bucket ' + run.bucket + '.';
-    }
-  }
-  paragraph(workingBox, why);
-}
-
-// --- what the learner types ------------------------------------------------
-
-// A line goes to the worker as its UTF-8 bytes, handed over, not copied,
-// a megabyte of text at a time, each in a task of its own, so that a key of
-// megabytes never holds the page up for long. The pieces and the end of
-// input go in the order they were typed.
-const encoder = new TextEncoder();
-const sendPiece = 1 << 20;
-let toSend = [];
-function send(message) {
-  if (worker && !run.exited) {
-    if (message.line !== undefined) {
-      run.sent += message.line;
-      run.reading = false;
-      for (let at = 0; at < message.line.length;) {
-        let end = Math.min(message.line.length, at + sendPiece);
-        const last = message.line.charCodeAt(end - 1);
-        if (end < message.line.length && last >= 0xd800 && last <= 0xdbff) {
-          --end; // a surrogate pair stays whole
-        }
-        toSend.push(message.line.slice(at, end));
-        at = end;
-      }
-    } else {
-      run.endSent = run.endSent || message.end === true;
-      toSend.push(message);
-    }
-    if (!sendScheduled) {
-      sendNext();
-    }
-    showShare();
-  }
-}
-
-let sendScheduled = false;
-function sendNext() {
-  sendScheduled = false;
-  if (!worker || run.exited || toSend.length === 0) {
-    toSend = [];
-    return;
-  }
-  const next = toSend.shift();
-  if (typeof next === 'string') {
-    const bytes = encoder.encode(next);
-    run.bytesPosted += bytes.length;
-    worker.postMessage({ bytes }, [bytes.buffer]);
-  } else {
-    worker.postMessage(next);
-  }
-  if (toSend.length > 0) {
-    sendScheduled = true;
-    setTimeout(sendNext, 0);
-  }
-}
-
-// What is typed is echoed as a terminal echoes it, in one write per
-// keystroke or paste, and a line past shownLineBytes is echoed cut, as the
-// program's lines are: a key of megabytes pasted costs the page one write.
-// A paste of several lines is typed a line at a time: what follows a line's
-// end waits until the program reads again, so that the screen shows each
-// answer after its prompt, as if typed.
-// What is not plain text in what is typed: C0 controls but tab, and DEL.
-const controlCharacter = /[\x00-\x08\x0a-\x1f\x7f]/g;
-
-function typed(data) {
-  if (!run || run.ended || run.exited) {
-    return;
-  }
-  if (run.pending !== '') {
-    run.pending += data;
-    return;
-  }
-  let echo = '';
-  const endLine = () => {
-    if (run.typedShown > shownLineBytes) {
-      echo += '\x1b[2m ... ' + (run.typedShown - shownLineBytes).toLocaleString('en') +
-              ' characters not shown\x1b[0m';
-    }
-    run.typed = '';
-    run.typedShown = 0;
-  };
-  for (let at = 0; at < data.length; ++at) {
-    const c = data[at];
-    if ((c >= ' ' && c !== '\x7f') || c === '\t') {
-      // A run of plain text, taken at once: a key of megabytes pasted is
-      // one slice, not a step a character.
-      controlCharacter.lastIndex = at;
-      const found = controlCharacter.exec(data);
-      const end = found ? found.index : data.length;
-      const plain = data.slice(at, end);
-      run.typed += plain;
-      if (run.typedShown < shownLineBytes) {
-        echo += visible(plain.slice(0, shownLineBytes - run.typedShown));
-      }
-      run.typedShown += plain.length;
-      at = end - 1;
-    } else if (c === '\x1b') {
-      // An arrow or another key that sends a sequence: not part of a key.
-      const sequence = /^\x1b(\[[0-9;]*[A-Za-z~]|O[A-Za-z]|.)?/.exec(data.slice(at));
-      at += sequence[0].length - 1;
-    } else if (c === '\r' || c === '\n') {
-      if (c === '\n' && at > 0 && data[at - 1] === '\r') {
-        continue; // a pasted "\r\n" is one line's end
-      }
-      send({ line: run.typed + '\n' });
-      endLine();
-      echo += '\n';
-      run.pending = data.slice(at + 1);
-      break;
-    } else if (c === '\x7f' || c === '\b') {
-      if (run.typed.length > 0) {
-        const chars = Array.from(run.typed);
-        chars.pop();
-        run.typed = chars.join('');
-        run.typedShown = Math.max(0, run.typedShown - 1);
-        echo += '\b \b';
-      }
-    } else if (c === '\x04') {
-      if (run.typed.length > 0) {
-        send({ line: run.typed }); // as a terminal hands over a line so far
-        endLine();
-      } else {
-        run.ended = true;
-        send({ end: true });
-        break;
-      }
-    } else if (c === '\x03') {
-      show(echo);
-      stop();
-      return;
-    }
-  }
-  show(echo);
-}
+const keyboard = typing({
+  run: () => run,
+  worker: () => worker,
+  show: (text) => terminal.write(text),
+  stop: () => stop(),
+  sent: () => showShare(),
+});
+const typed = keyboard.typed;
 
 terminal.onData(typed);
 
@@ -747,12 +229,17 @@ function start() {
   errors.textContent = '';
   statusLine.textContent = '';
   capNote.textContent = '';
-  summary.textContent = '';
-  bucketList.textContent = '';
-  collisionLine.textContent = '';
-  workingBox.textContent = '';
+  table.clear();
   run = newRun();
-  toSend = []; // what the last run's worker was still to be given
+  keyboard.reset();
+  screen = consoleWriter((text) => terminal.write(text));
+  reader = transcriptReader({
+    table: table.table,
+    hashed: table.hashed,
+    stored: table.stored,
+    collided: (key, stored) => table.collided(key, stored, run.ended),
+    loadFactor: table.loadFactor,
+  });
   stopButton.disabled = false;
   nextButton.disabled = true;
   showShare();
@@ -770,7 +257,7 @@ function start() {
     } else if (message.reading) {
       // A line of megabytes goes a piece at a time: the program waits for
       // the next only where the worker has all that was sent.
-      run.reading = message.received === run.bytesPosted && toSend.length === 0;
+      run.reading = message.received === run.bytesPosted && keyboard.allSent();
       if (!run.reading) {
         return;
       }

@@ -179,6 +179,23 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 const keyPrompt = 'Enter a string key word to insert: ';
 const countPrompt = 'Enter an INTEGER SIZE for your hash table (# of buckets, ex:10): ';
 
+// Before any script of the page: the blobs it makes, by their addresses,
+// and every breach of its Content-Security-Policy.
+function watch(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.blobsMade = new Map();
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const address = make.call(URL, blob);
+      window.blobsMade.set(address, blob);
+      return address;
+    };
+    window.policyBreaches = [];
+    document.addEventListener('securitypolicyviolation', (event) =>
+      window.policyBreaches.push(event.effectiveDirective + ' refused ' + event.blockedURI));
+  });
+}
+
 async function fresh(page, url) {
   await page.goto(url);
   await waitForPrompt(page, countPrompt);
@@ -260,7 +277,8 @@ async function textWithoutKeys(page, url) {
 
 // No violation axe-core finds, in the page as it stands.
 async function noViolations(page, when) {
-  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  // Run by the browser's driver, which the page's policy does not stop.
+  await page.evaluate(fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
   const violations = await page.evaluate(async () => (await axe.run(document)).violations.map((violation) =>
     violation.id + ': ' + violation.nodes.map((node) => node.target.join(' ')).join(', ')));
   assert.deepEqual(violations, [], when);
@@ -344,7 +362,8 @@ async function sharedDialogue(page, url) {
   // The input saved, replayed by the native program.
   const saved = await page.evaluate(async () => {
     document.getElementById('save-input').dispatchEvent(new MouseEvent('click'));
-    return Array.from(new Uint8Array(await (await fetch(document.getElementById('save-input').href)).arrayBuffer()));
+    const blob = window.blobsMade.get(document.getElementById('save-input').href);
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
   });
   assert.deepEqual(nativeOutput(Buffer.from(saved)), transcript);
 
@@ -544,7 +563,8 @@ async function pastedLongKeyAndStop(page, url) {
 }
 
 // Keys of 8 MiB pasted, one paste each: the page never stops answering for
-// 100 ms or more, the program reaches its next prompt each time, and the
+// 100 ms or more, the program reaches its next prompt each time, each key is
+// drawn in its bucket, and the
 // transcript holds the first 64 MiB of what it wrote, byte for byte, and
 // says it was cut there.
 async function pastedKeysOfMegabytes(page, url) {
@@ -565,6 +585,12 @@ async function pasteKeysOfMegabytes(page, url) {
                                { timeout: 120000, polling: 100 }, n + 2);
   }
   const worst = await page.evaluate(() => window.probeWorst);
+  // Each key drawn in its bucket, cut, with its whole length, though only
+  // its head was parsed.
+  const drawn = await page.$$eval('.bucket.stored', (boxes) => boxes.map((box) => box.getAttribute('aria-label')));
+  assert.deepEqual(drawn.sort(), pastes.map(([, byte], n) => 'bucket ' + nativeBucket(byte.repeat(8 << 20), 101) + ': ' +
+                                                         byte.repeat(64) + ' ... (8,388,608 bytes in all), ' + (n + 1) +
+                                                         (n === 3 ? ', just stored' : '')).sort());
   assert.equal(await page.evaluate(() => run.transcriptBytes), 64 << 20);
   await page.click('#stop');
   assert.match(await page.$eval('#cap', (node) => node.textContent), /holds the first 67,108,864 bytes/);
@@ -618,6 +644,27 @@ async function failuresNamed(page, url) {
       changed.clear();
     }
   }
+}
+
+// The page's Content-Security-Policy is in force: a dialogue to its
+// collision breaks none of it, and a script put into the page does not run.
+async function ownPolicy(page, url) {
+  await fresh(page, url);
+  assert.match(await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content),
+               /^default-src 'none'; script-src /);
+  await page.evaluate((text) => terminal.paste(text), '10\ncat 1\ntac 2\n');
+  assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+  assert.deepEqual(await page.evaluate(() => window.policyBreaches), []);
+  const ran = await page.evaluate(() => new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.textContent = 'window.scriptPutIn = true;';
+    document.body.appendChild(script);
+    setTimeout(() => resolve(window.scriptPutIn === true), 100);
+  }));
+  assert.equal(ran, false, 'a script put into the page ran');
+  assert.deepEqual(await page.evaluate(() => window.policyBreaches.map((breach) => breach.split(' ')[0])),
+                   ['script-src-elem']);
+  await page.evaluate(() => { window.policyBreaches = []; });
 }
 
 // Ctrl-D at each prompt ends the run as the README says.
@@ -721,6 +768,7 @@ async function runChecks(page, url, checks, passed, failedAs) {
   for (const [name, check] of checks) {
     try {
       await check(page, url);
+      assert.deepEqual(await page.evaluate(() => window.policyBreaches), [], 'the page broke its own policy');
       console.log(passed + name);
     } catch (error) {
       held = false;
@@ -746,6 +794,7 @@ async function main() {
   let failed = false;
   try {
     const page = await browser.newPage();
+    await watch(page);
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
     const folderChecks = [['the worked dialogue', workedDialogue],
@@ -762,14 +811,15 @@ async function main() {
                           ['text that arrives without a key press', textWithoutKeys],
                           ['keys of UTF-8 text', keysAsText],
                           ['keys that hold control characters', controlsInKeys],
-                          ['on a phone', onAPhone]];
+                          ['on a phone', onAPhone],
+                          ['its Content-Security-Policy', ownPolicy]];
     failed = !(await runChecks(page, url, folderChecks, 'ok: ', 'FAILED: ')) || failed;
     // The single file from disk: nothing else is asked for, the page's own
     // folder included.
     const fileUrl = pageFile ? 'file://' + path.resolve(pageFile) : null;
     if (fileUrl) {
       const fileChecks = [['the worked dialogue', workedDialogue], ['Ctrl-D at each prompt', endsOfInput],
-                          ['a pasted dialogue', pastedDialogue]];
+                          ['a pasted dialogue', pastedDialogue], ['its Content-Security-Policy', ownPolicy]];
       failed = !(await runChecks(page, fileUrl, fileChecks, 'ok, the page as one file, opened from disk: ',
                                  'FAILED, the page as one file, opened from disk: ')) || failed;
     }
