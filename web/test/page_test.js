@@ -9,7 +9,8 @@
 // The dialogue is typed key by key, each answer only once its prompt is on
 // the screen; what the screen, the drawn table and the transcript show is
 // checked against what the native program writes. Exit status 0 when every
-// check holds.
+// check holds. QUORVALE_PAGE_CHECK, where set, runs only the checks whose
+// names hold it.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -269,10 +270,43 @@ async function textWithoutKeys(page, url) {
   await waitForPrompt(page, 'Enter an integer value word go with café\u{1F600}: ');
   await typeLine(page, '1');
   await waitForPrompt(page, keyPrompt);
-  const input = '10\ncafé\u{1F600}\n1\n';
+  // An input method's composition: in Chromium as its input methods make
+  // one, through the protocol; in Firefox, whose driver has none, as the
+  // events an input method sends.
+  await page.keyboard.type('x');
+  await compose(page, ['に', 'にほ', '日本']);
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, 'Enter an integer value word go with x日本: ');
+  await typeLine(page, '2');
+  await waitForPrompt(page, keyPrompt);
+  const input = '10\ncafé\u{1F600}\n1\nx日本\n2\n';
   const transcript = await transcriptOf(page);
   assert.deepEqual(transcript, nativeOutputEnded(input).subarray(0, transcript.length));
-  assert.ok(transcript.length > nativeOutputEnded('10\n').length);
+  assert.ok(transcript.length > nativeOutputEnded('10\ncafé\u{1F600}\n1\n').length);
+}
+
+// A composition that shows each of `steps` in turn and commits the last.
+async function compose(page, steps) {
+  if (!firefox) {
+    const session = await page.createCDPSession();
+    for (const text of steps) {
+      await session.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    }
+    await session.send('Input.insertText', { text: steps[steps.length - 1] });
+    await session.detach();
+    return;
+  }
+  await page.evaluate((shown) => {
+    const field = terminal.textarea;
+    const start = field.value;
+    field.dispatchEvent(new CompositionEvent('compositionstart', { data: '' }));
+    for (const text of shown) {
+      field.value = start + text;
+      field.dispatchEvent(new CompositionEvent('compositionupdate', { data: text }));
+      field.dispatchEvent(new InputEvent('input', { data: text, inputType: 'insertCompositionText', isComposing: true }));
+    }
+    field.dispatchEvent(new CompositionEvent('compositionend', { data: shown[shown.length - 1] }));
+  }, steps);
 }
 
 // No violation axe-core finds, in the page as it stands.
@@ -766,6 +800,9 @@ function nativeBucket(key, M) {
 async function runChecks(page, url, checks, passed, failedAs) {
   let held = true;
   for (const [name, check] of checks) {
+    if (!name.includes(process.env.QUORVALE_PAGE_CHECK || '')) {
+      continue; // a developer's choice of one check, by a part of its name
+    }
     try {
       await check(page, url);
       assert.deepEqual(await page.evaluate(() => window.policyBreaches), [], 'the page broke its own policy');
