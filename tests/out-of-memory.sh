@@ -20,7 +20,8 @@
 # every limited run then meets a server, and one without a limit.
 # QUORVALE_HOST=node, for a program built for WebAssembly: its memory ends at
 # 2 GiB, whatever the limit of the process, so the key is 2.2 GB there, and
-# the second case, which needs a limit, is left out.
+# the second case, which needs a limit, is left out; a limit that leaves no
+# room for the module's memory at its start is tried instead.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -94,6 +95,21 @@ if ! cmp "$work/expected-out" "$work/out"; then
   echo "standard output must end with the key prompt and a newline; it ended:"
   tail -c 200 "$work/out" | od -c | tail -n 8
   failed=1
+fi
+
+# Under Node.js the module's memory is reserved as it starts, and at a limit
+# of 4 GB, where Node.js itself starts, it cannot be: one line and status 1,
+# as above, and nothing written (or, should Node.js find the room, the run).
+if [ "${QUORVALE_HOST-}" = node ]; then
+  printf '10\ncat 1\n' | (ulimit -v 4000000 && exec ${QUORVALE_EMULATOR-} "$program") >"$work/out" 2>"$work/err"
+  status=$?
+  printf '10\ncat 1\n' | ${QUORVALE_EMULATOR-} "$program" >"$work/unlimited-out" 2>&1
+  if ! { [ "$status" = 1 ] && cmp -s "$work/expected-err" "$work/err" && [ ! -s "$work/out" ]; } &&
+     ! { [ "$status" = 0 ] && [ ! -s "$work/err" ] && cmp -s "$work/unlimited-out" "$work/out"; }; then
+    echo "the module started under a limit of 4 GB: exit status $status, standard error:"
+    head -c 300 "$work/err"
+    failed=1
+  fi
 fi
 
 if [ "${QUORVALE_HOST-}" = node ] || [ "$windows" = 1 ]; then

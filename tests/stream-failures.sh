@@ -15,7 +15,9 @@
 # QUORVALE_HOST=node, for a program built for WebAssembly, which Node.js
 # runs: a reader that goes away fails its write there too, since Node.js
 # ignores SIGPIPE; a standard output or input closed before it starts is one
-# that Node.js has opened on /dev/null, which the program cannot tell.
+# that Node.js has opened on /dev/null, for reading and writing, which the
+# program tells from a shell's /dev/null on Linux only (where a descriptor's
+# flags can be read): the two closed cases are skipped elsewhere.
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -73,7 +75,11 @@ expect "output to /dev/full" $? 1 "$work/full"
 
 line 'quorvale: cannot write standard output: Bad file descriptor' \
   >"$work/closed"
-if [ "$node" = 0 ]; then
+closed_ones_told=1
+if [ "$node" = 1 ] && [ ! -r /proc/self/fdinfo/0 ]; then
+  closed_ones_told=0
+fi
+if [ "$closed_ones_told" = 1 ]; then
   printf '10\ncat 1\ndog 2\napple 3\n' | ${QUORVALE_EMULATOR-} "$program" >&- 2>"$work/err"
   expect "standard output closed" $? 1 "$work/closed"
 fi
@@ -161,10 +167,9 @@ else
 fi
 
 # Standard input closed before the start. Under Wine, Wine's own first open
-# takes descriptor 0 then: a folder, which cannot be read either. Node.js
-# opens /dev/null there, which the program cannot tell from no input.
+# takes descriptor 0 then: a folder, which cannot be read either.
 line 'quorvale: cannot read standard input: Bad file descriptor' >"$work/closed-input"
-if [ "$node" = 0 ]; then
+if [ "$closed_ones_told" = 1 ]; then
   ${QUORVALE_EMULATOR-} "$program" <&- >"$work/out" 2>"$work/err"
   expect "standard input closed" $? 1 "$work/closed-input"
   expect_prompt_only "standard input closed"

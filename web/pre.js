@@ -23,6 +23,20 @@ if (!Module.quorvaleHost && typeof process === 'object' &&
     typeof require === 'function') {
   const fs = require('fs');
   Module.wasmBinary = fs.readFileSync(__filename.replace(/\.js$/, '.wasm'));
+  // The module's memory is reserved as it starts: where the process may not
+  // have it (ulimit -v), the run ends as the native build's does when memory
+  // runs out, with one line and status 1, not with the loader's stack.
+  Module.instantiateWasm = (imports, received) => {
+    WebAssembly.instantiate(Module.wasmBinary, imports).then(
+        (made) => received(made.instance, made.module),
+        (error) => {
+          fs.writeSync(2, error instanceof RangeError && /memory/i.test(error.message)
+                              ? 'quorvale: out of memory\n'
+                              : 'quorvale: cannot start: ' + error.message + '\n');
+          process.exit(1);
+        });
+    return {};
+  };
   // A descriptor that another program made non-blocking is waited on.
   const pause = new Int32Array(new SharedArrayBuffer(4));
   const retried = (move) => {
@@ -51,9 +65,25 @@ if (!Module.quorvaleHost && typeof process === 'object' &&
       process.exit(reason.status);
     }
   });
+  // Node.js opens /dev/null, for reading and writing, on a standard
+  // descriptor it was started without: such a one was closed, as the native
+  // build finds it ("Bad file descriptor"). Linux says how a descriptor was
+  // opened; a shell opens /dev/null for one way only. Elsewhere it cannot
+  // be told.
+  const closedAtStart = (descriptor) => {
+    try {
+      const opened = /^flags:\s*([0-7]+)$/m.exec(fs.readFileSync('/proc/self/fdinfo/' + descriptor, 'latin1'));
+      return fs.readlinkSync('/proc/self/fd/' + descriptor) === '/dev/null' && opened !== null &&
+             (parseInt(opened[1], 8) & 3) === 2 /* O_RDWR */;
+    } catch (error) {
+      return false;
+    }
+  };
+  const inputClosed = closedAtStart(0);
+  const outputClosed = closedAtStart(1);
   Module.quorvaleHost = {
-    read: (bytes) => retried(() => fs.readSync(0, bytes, 0, bytes.length, null)),
-    write: (bytes) => retried(() => fs.writeSync(1, bytes, 0, bytes.length)),
+    read: (bytes) => (inputClosed ? 'EBADF' : retried(() => fs.readSync(0, bytes, 0, bytes.length, null))),
+    write: (bytes) => (outputClosed ? 'EBADF' : retried(() => fs.writeSync(1, bytes, 0, bytes.length))),
     mayWait: () => {
       try {
         return !fs.fstatSync(0).isFile();
