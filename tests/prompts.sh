@@ -7,6 +7,10 @@
 # QUORVALE_EMULATOR, where set, is the command that runs PROGRAM;
 # QUORVALE_NEWLINES=crlf, for a program built for Windows, whose lines end
 # in "\r\n".
+# QUORVALE_PROMPTS_INPUT=non-blocking or terminal: the answers come through
+# the same pipe made non-blocking, or through a terminal of the program's own
+# (with-input.py, which needs python3; without it the test is skipped, status
+# 77).
 set -u
 program=$1
 work=$(mktemp -d) || exit 2
@@ -37,7 +41,17 @@ expect() {
   done
 }
 
-${QUORVALE_EMULATOR-} "$program" <"$work/typed" >"$work/out" 2>"$work/err" &
+input=${QUORVALE_PROMPTS_INPUT-}
+if [ -n "$input" ]; then
+  if ! command -v python3 >/dev/null; then
+    echo "standard input made $input: skipped, no python3 here"
+    exit 77
+  fi
+  python3 "$(dirname "$0")/with-input.py" "$input" ${QUORVALE_EMULATOR-} "$program" \
+    <"$work/typed" >"$work/out" 2>"$work/err" &
+else
+  ${QUORVALE_EMULATOR-} "$program" <"$work/typed" >"$work/out" 2>"$work/err" &
+fi
 exec 3>"$work/typed"
 
 shown 'Quorvale\nEnter an INTEGER SIZE for your hash table (# of buckets, ex:10): '
