@@ -9,7 +9,11 @@
 // reported for every shape. Given another build of quorvale (BESIDE), it
 // times that build in the same rounds, checks that it writes the same
 // bytes, and reports the median of the pairs' ratios, new to BESIDE, with
-// their spread: an A/B run of two builds under the same load.
+// their spread: an A/B run of two builds under the same load. Where
+// QUORVALE is a WebAssembly build's quorvale.js and FLOOR the floor built by
+// em++ (floor.js), Node.js runs both, and memory is reported beyond the
+// floor's; the one-listing memory check of 2,147,483,647 buckets and the
+// dense listing, which are the native build's, are left out.
 //
 // Its parts: running and comparing (first), how the inputs are made, the
 // shapes (the table of rows, with their targets), timing (rounds, reports
@@ -335,6 +339,9 @@ const ShapeRow shapes[] = {
     {21, "sparse, 2,000,000 buckets, 30 keys",
      [] { return dialogueOf(2000000, distinctKeys(2000000, 30, false)); },
      writing},
+    {21, "sparse, 200,003 buckets, 50 keys",
+     [] { return dialogueOf(200003, distinctKeys(200003, 50, false)); },
+     writing},
     {21, "spread, 20,011 buckets, 2,000 keys",
      [] { return dialogueOf(20011, distinctKeys(20011, 2000, true)); },
      writing},
@@ -410,6 +417,17 @@ struct Programs {
   std::string beside; // another build, timed in the same rounds, or empty
 };
 
+// A program, or a WebAssembly build's loader (NAME.js), which Node.js runs:
+// the module and its floor, both built by em++, are timed the same way.
+bool isModule(const std::string &program) {
+  return program.size() > 3 &&
+         program.compare(program.size() - 3, 3, ".js") == 0;
+}
+
+Command commandOf(const std::string &program) {
+  return isModule(program) ? Command{"node", program} : Command{program};
+}
+
 // A shape ready to be timed: its input written and its output checked.
 struct Timed {
   const ShapeRow *row = nullptr;
@@ -418,7 +436,8 @@ struct Timed {
   long long inputBytes = 0, outputBytes = 0;
   std::vector<double> alone, floorAlone, piped, floorPiped;
   std::vector<double> besideAlone, besidePiped;
-  long peak = 0;
+  long peak = 0, floorPeak = 0;
+  bool module = false; // a WebAssembly build, beside its floor's module
 };
 
 // Writes the row's input as file `index` of `dir` and checks Quorvale's
@@ -427,6 +446,7 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
               const std::string &dir, std::size_t index) {
   Timed timed;
   timed.row = &row;
+  timed.module = isModule(programs.quorvale);
   timed.shape = row.make();
   const std::string prefix = dir + "/" + std::to_string(index);
   timed.input = prefix + ".in";
@@ -435,7 +455,7 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
   writeText(timed.input, timed.shape.input);
   timed.inputBytes = static_cast<long long>(timed.shape.input.size());
   std::string().swap(timed.shape.input);
-  runOnce({programs.quorvale}, timed.input, timed.ours);
+  runOnce(commandOf(programs.quorvale), timed.input, timed.ours);
   if (timed.shape.yardstick) {
     runOnce({programs.yardstick}, timed.input, theirs);
     if (!sameBytes(timed.ours, theirs)) {
@@ -447,7 +467,7 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
   }
   if (!programs.beside.empty()) {
     const std::string beside = prefix + ".beside";
-    runOnce({programs.beside}, timed.input, beside);
+    runOnce(commandOf(programs.beside), timed.input, beside);
     if (!sameBytes(timed.ours, beside)) {
       std::fprintf(stderr, "benchmark: %s: the two builds differ\n", row.name);
       std::exit(1);
@@ -472,35 +492,40 @@ Timed prepare(const ShapeRow &row, const Programs &programs,
 // is not timed as the one that follows its own: the same build against
 // itself, always second, came to 1.12 to 1.28.
 void timeRound(Timed &timed, const Programs &programs, int round) {
-  const Command floorCommand = {programs.floor, timed.ours,
-                                std::to_string(timed.shape.longestKey)};
+  Command floorCommand = commandOf(programs.floor);
+  floorCommand.push_back(timed.ours);
+  floorCommand.push_back(std::to_string(timed.shape.longestKey));
   const bool besideFirst = !programs.beside.empty() && round % 2 == 1;
   const auto besideAlone = [&] {
     if (!programs.beside.empty()) {
       timed.besideAlone.push_back(
-          runOnce({programs.beside}, timed.input, "/dev/null").seconds);
+          runOnce(commandOf(programs.beside), timed.input, "/dev/null")
+              .seconds);
     }
   };
   const auto besidePiped = [&] {
     if (!programs.beside.empty()) {
-      timed.besidePiped.push_back(runPiped({programs.beside}, timed.input));
+      timed.besidePiped.push_back(
+          runPiped(commandOf(programs.beside), timed.input));
     }
   };
   if (besideFirst) {
     besideAlone();
   }
-  const Measured run = runOnce({programs.quorvale}, timed.input, "/dev/null");
+  const Measured run =
+      runOnce(commandOf(programs.quorvale), timed.input, "/dev/null");
   timed.alone.push_back(run.seconds);
   timed.peak = std::max(timed.peak, run.peakKilobytes);
   if (!besideFirst) {
     besideAlone();
   }
-  timed.floorAlone.push_back(
-      runOnce(floorCommand, timed.input, "/dev/null").seconds);
+  const Measured floorRun = runOnce(floorCommand, timed.input, "/dev/null");
+  timed.floorAlone.push_back(floorRun.seconds);
+  timed.floorPeak = std::max(timed.floorPeak, floorRun.peakKilobytes);
   if (besideFirst) {
     besidePiped();
   }
-  timed.piped.push_back(runPiped({programs.quorvale}, timed.input));
+  timed.piped.push_back(runPiped(commandOf(programs.quorvale), timed.input));
   if (!besideFirst) {
     besidePiped();
   }
@@ -513,9 +538,14 @@ void report(const Timed &timed) {
   const double toNull = medianRatio(timed.alone, timed.floorAlone);
   const double throughPipe = medianRatio(timed.piped, timed.floorPiped);
   const double peakMiB = static_cast<double>(timed.peak) / 1024.0;
+  // A module's memory is counted beyond its floor's, which is Node.js's
+  // own and the floor module's, and reported, not a target: the module's
+  // memory grows a page at a time and is never given back.
   const double memoryTarget =
-      16.0 + static_cast<double>(shape.storedKeys + 2 * shape.longestKey) /
-                 (1024.0 * 1024.0);
+      16.0 +
+      static_cast<double>(shape.storedKeys + 2 * shape.longestKey) /
+          (1024.0 * 1024.0) +
+      (timed.module ? static_cast<double>(timed.floorPeak) / 1024.0 : 0.0);
   std::printf(
       "%s (%lld bytes in, %lld out%s): quorvale %.2f ms, floor %.2f ms; "
       "quorvale / floor %s to /dev/null (target at most 1.25), %s through a "
@@ -528,7 +558,7 @@ void report(const Timed &timed) {
       ratioWithSpread(timed.piped, timed.floorPiped).c_str(), row.pipeTarget,
       row.rounds, peakMiB, memoryTarget,
       verdict(toNull <= 1.25 && throughPipe <= row.pipeTarget &&
-              peakMiB <= memoryTarget));
+              (timed.module || peakMiB <= memoryTarget)));
   if (!timed.besideAlone.empty()) {
     std::printf(
         "  beside: the same bytes; quorvale / beside %s to /dev/null, %s "
@@ -616,7 +646,7 @@ void measureWebAssembly(const std::string &module, const Programs &programs,
     for (int round = 0; round < rounds; ++round) {
       wasm.push_back(runOnce({"node", module}, input, "/dev/null").seconds);
       native.push_back(
-          runOnce({programs.quorvale}, input, "/dev/null").seconds);
+          runOnce(commandOf(programs.quorvale), input, "/dev/null").seconds);
     }
     std::remove(input.c_str());
     std::printf("%s, WebAssembly under Node.js: %.2f ms, this build %.2f "
@@ -646,12 +676,13 @@ int main(int argc, char **argv) {
     std::perror("benchmark: mkdtemp");
     return 1;
   }
-  if (only == nullptr) {
+  if (only == nullptr && !isModule(programs.quorvale)) {
     // At the largest bucket count one listing is 31.1 GB: one insertion,
     // then the same key again. Memory must not grow with the bucket count.
     const std::string largest = dir + "/largest.in";
     writeText(largest, "2147483647\nm 1\nm 2\n");
-    const Measured huge = runOnce({programs.quorvale}, largest, "/dev/null");
+    const Measured huge =
+        runOnce(commandOf(programs.quorvale), largest, "/dev/null");
     std::printf("peak memory at M = 2147483647, one full listing: %.1f MiB in "
                 "%.1f s (target at most 16): %s\n",
                 static_cast<double>(huge.peakKilobytes) / 1024.0, huge.seconds,
@@ -667,7 +698,7 @@ int main(int argc, char **argv) {
   for (const int rounds : groups) {
     measure(rounds, only, programs, dir);
   }
-  if (only == nullptr) {
+  if (only == nullptr && !isModule(programs.quorvale)) {
     measureDenseListing(denseListing, dir);
   }
   if (const char *module = std::getenv("QUORVALE_BENCH_WASM")) {

@@ -6,10 +6,21 @@
 // What the host's read or write answered, for platform_web.cpp: the bytes
 // it moved, or -1 with the cause's name ("EPIPE") written at `cause`, 16
 // bytes, a byte at a time (a newer Emscripten leaves its string helpers out
-// of the module unless asked for them).
+// of the module unless asked for them); or, for a promise, -2, and the
+// promise kept for quorvaleAwaited, which the module then waits on.
+let quorvalePromised = null;
+Module.quorvaleAwaited = () => {
+  const promised = quorvalePromised;
+  quorvalePromised = null;
+  return promised;
+};
 Module.quorvaleAnswer = (answer, cause) => {
   if (typeof answer === 'number') {
     return answer;
+  }
+  if (answer && typeof answer.then === 'function') {
+    quorvalePromised = answer;
+    return -2;
   }
   const name = String(answer).slice(0, 15);
   for (let at = 0; at < name.length; ++at) {
@@ -79,11 +90,22 @@ if (!Module.quorvaleHost && typeof process === 'object' &&
       return false;
     }
   };
+  // Into a pipe, 64 KiB a write, what the pipe holds: Node.js cannot widen
+  // it as the native build does, and one write of megabytes has the reader
+  // wait until the last of them is copied.
+  const outputPiece = (() => {
+    try {
+      return fs.fstatSync(1).isFIFO() ? 65536 : Infinity;
+    } catch (error) {
+      return Infinity;
+    }
+  })();
   const inputClosed = closedAtStart(0);
   const outputClosed = closedAtStart(1);
   Module.quorvaleHost = {
     read: (bytes) => (inputClosed ? 'EBADF' : retried(() => fs.readSync(0, bytes, 0, bytes.length, null))),
-    write: (bytes) => (outputClosed ? 'EBADF' : retried(() => fs.writeSync(1, bytes, 0, bytes.length))),
+    write: (bytes) => (outputClosed ? 'EBADF'
+                                    : retried(() => fs.writeSync(1, bytes, 0, Math.min(bytes.length, outputPiece)))),
     mayWait: () => {
       try {
         return !fs.fstatSync(0).isFile();

@@ -16,7 +16,7 @@ let ended = false;
 let wakeReader = null; // a read waiting for the learner
 let inFlight = 0; // bytes sent and not yet taken
 let wakeWriter = null;
-const mostInFlight = 4 << 20;
+const mostInFlight = 8 << 20;
 const mostPerMessage = 1 << 20;
 
 self.onmessage = (event) => {
@@ -56,6 +56,35 @@ function take(view) {
   return count;
 }
 
+// What the program writes, gathered into messages of up to mostPerMessage
+// bytes: a listing of hundreds of megabytes is then a few hundred messages
+// to the page, not thousands, and the program's own buffer stays as small
+// as on every other platform. A copy: the program's memory is not the
+// page's to take. What is gathered goes to the page when there is a
+// message's worth, before the program waits for input, and when it ends.
+let gathered = new Uint8Array(mostPerMessage);
+let gatheredBytes = 0;
+function send(view) {
+  const count = Math.min(view.length, mostPerMessage - gatheredBytes);
+  gathered.set(view.subarray(0, count), gatheredBytes);
+  gatheredBytes += count;
+  if (gatheredBytes === mostPerMessage) {
+    sendGathered();
+  }
+  return count;
+}
+
+// The gathered bytes handed over, not copied: a listing of hundreds of
+// megabytes cloned into messages took Chromium a quarter of a second.
+function sendGathered() {
+  if (gatheredBytes > 0) {
+    inFlight += gatheredBytes;
+    postMessage({ out: gathered.subarray(0, gatheredBytes) }, [gathered.buffer]);
+    gathered = new Uint8Array(mostPerMessage);
+    gatheredBytes = 0;
+  }
+}
+
 // The run's end, thrown by Emscripten to stop the program inside a wait on
 // the host, is no error: onExit has told the page already.
 self.addEventListener('unhandledrejection', (event) => {
@@ -74,35 +103,41 @@ self.close = () => {
 
 var Module = {
   quorvaleHost: {
-    read: async (view) => {
-      if (waiting.length === 0 && !ended) {
-        // The page may hand over a pasted line, once all it sent is here.
-        postMessage({ reading: true, received });
+    // Each answers at once where it can, and with a promise where it must
+    // wait, which the module then waits on.
+    read: (view) => {
+      if (waiting.length > 0 || ended) {
+        return waiting.length === 0 ? 0 : take(view);
       }
-      while (waiting.length === 0 && !ended) {
-        await new Promise((resolve) => { wakeReader = resolve; });
-      }
-      return waiting.length === 0 ? 0 : take(view);
+      // The page may hand over a pasted line, once all it sent is here.
+      sendGathered();
+      postMessage({ reading: true, received });
+      return (async () => {
+        while (waiting.length === 0 && !ended) {
+          await new Promise((resolve) => { wakeReader = resolve; });
+        }
+        return waiting.length === 0 ? 0 : take(view);
+      })();
     },
-    write: async (view) => {
-      while (inFlight >= mostInFlight) {
-        await new Promise((resolve) => { wakeWriter = resolve; });
+    write: (view) => {
+      if (inFlight < mostInFlight) {
+        return send(view);
       }
-      // A copy: the program's memory is not the page's to take. (Handing the
-      // copy over as a transfer made Chromium 156 resume the program from
-      // the start of main.) At most mostPerMessage bytes: the program writes
-      // the rest next, and the page takes a key of megabytes in pieces,
-      // none of which holds it up for long.
-      const bytes = view.slice(0, mostPerMessage);
-      inFlight += bytes.length;
-      postMessage({ out: bytes });
-      return bytes.length;
+      return (async () => {
+        while (inFlight >= mostInFlight) {
+          await new Promise((resolve) => { wakeWriter = resolve; });
+        }
+        return send(view);
+      })();
     },
     mayWait: () => 1,
   },
   print: (text) => postMessage({ err: text + '\n' }),
   printErr: (text) => postMessage({ err: text + '\n' }),
-  onExit: (status) => postMessage({ exit: status }),
+  onExit: (status) => {
+    sendGathered();
+    postMessage({ exit: status });
+  },
   onAbort: (what) => postMessage({ failed: 'the program was aborted: ' + String(what) }),
 };
 

@@ -4,7 +4,9 @@
 // pass them through UTF-8 text, turning every byte from 0x80 up into U+FFFD,
 // so the bytes go through the host's read and write as they are. A read
 // waits for the learner without blocking the page: the module is built with
-// Asyncify, which unwinds it while the host's promise is pending.
+// Asyncify, which unwinds it while the host's promise is pending. Only a
+// host that answers with a promise is waited for that way; one that answers
+// at once (Node.js always, the page's worker mostly) costs a plain call.
 #include "platform.h"
 
 #include <emscripten.h>
@@ -14,19 +16,22 @@
 #include <cstring>
 
 // Each returns what it moved, or -1 with the cause's name ("EPIPE") in
-// `cause`, 16 bytes (web/pre.js's quorvaleAnswer). Their bodies are
-// JavaScript, which clang-format would lay out as C++.
+// `cause`, 16 bytes (web/pre.js's quorvaleAnswer), or hostWaits where the
+// host answered with a promise, which hostAwait then waits for. Their
+// bodies are JavaScript, which clang-format would lay out as C++.
 // clang-format off
-EM_ASYNC_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
+EM_JS(int, hostRead, (char *buffer, int capacity, char *cause), {
   return Module.quorvaleAnswer(
-      await Module.quorvaleHost.read(HEAPU8.subarray(buffer, buffer + capacity)),
-      cause);
+      Module.quorvaleHost.read(HEAPU8.subarray(buffer, buffer + capacity)), cause);
 });
 
-EM_ASYNC_JS(int, hostWrite, (const char *bytes, int count, char *cause), {
+EM_JS(int, hostWrite, (const char *bytes, int count, char *cause), {
   return Module.quorvaleAnswer(
-      await Module.quorvaleHost.write(HEAPU8.subarray(bytes, bytes + count)),
-      cause);
+      Module.quorvaleHost.write(HEAPU8.subarray(bytes, bytes + count)), cause);
+});
+
+EM_ASYNC_JS(int, hostAwait, (char *cause), {
+  return Module.quorvaleAnswer(await Module.quorvaleAwaited(), cause);
 });
 
 EM_JS(int, hostInputMayWait, (), { return Module.quorvaleHost.mayWait(); });
@@ -87,7 +92,13 @@ int errnoNamed(const char *cause) {
   return EIO;
 }
 
-std::ptrdiff_t withCause(int moved, const char *cause) {
+// What web/pre.js's quorvaleAnswer gives for a promise.
+constexpr int hostWaits = -2;
+
+std::ptrdiff_t withCause(int moved, char *cause) {
+  if (moved == hostWaits) {
+    moved = hostAwait(cause);
+  }
   if (moved < 0) {
     errno = errnoNamed(cause);
   }

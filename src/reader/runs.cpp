@@ -1,9 +1,11 @@
-// The ends of the reader's runs: blocks passed by the baseline or by AVX2,
-// chosen once, and the last bytes walked one at a time.
+// The ends of the reader's runs: blocks passed by the baseline, by AVX2
+// (chosen once) or by WebAssembly's vectors, and the last bytes walked one
+// at a time.
 #include "runs.h"
 
 #include "run_blocks.h"
 #include "runs_avx2.h"
+#include "runs_simd128.h"
 
 namespace {
 
@@ -15,9 +17,13 @@ struct BlockPasses {
 
 // The block passes, chosen once, before main. AVX2 is taken only where it
 // is usable, not merely listed: a processor may have it while the system
-// does not save its registers. QUORVALE_AVX2 is defined where the AVX2 unit
-// is built.
+// does not save its registers. QUORVALE_AVX2 and QUORVALE_SIMD128 are
+// defined where their units are built.
 BlockPasses chooseBlocks() {
+#ifdef QUORVALE_SIMD128
+  return {simd128BlankBlocksEnd, simd128KeyBlocksEnd, simd128ZeroBlocksEnd,
+          simd128DigitBlocksEnd};
+#else
 #ifdef QUORVALE_AVX2
   if (avx2Usable()) {
     return {avx2BlankBlocksEnd, avx2KeyBlocksEnd, avx2ZeroBlocksEnd,
@@ -26,6 +32,7 @@ BlockPasses chooseBlocks() {
 #endif
   return {blocksEnd<blockOf<notBlank>>, blocksEnd<blockOfKey>,
           blocksEnd<blockOf<notZero>>, blocksEnd<blockOf<notDigit>>};
+#endif
 }
 const BlockPasses chosen = chooseBlocks();
 
