@@ -781,6 +781,56 @@ async function streamLargeTable(page, url) {
   return worst;
 }
 
+// The first listing of 20,000,003 buckets (229 MB): from the value's Enter
+// to the next prompt the page takes at most 1.25 times what the module
+// takes under Node.js for the whole run through a pipe, with no pause of
+// 100 ms (and, in Chromium, no long task); medians of three rounds each, in
+// turns, tried again up to three times where the machine is busy.
+async function largestListing(page, url) {
+  const module = path.join(pageFolder, 'quorvale.js');
+  const input = '20000003\nm 1\n';
+  let figures = '';
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const paged = [];
+    const noded = [];
+    let worst = 0;
+    let longTasks = 0;
+    for (let round = 0; round < 3; ++round) {
+      const started = process.hrtime.bigint();
+      const ran = childProcess.spawnSync('sh', ['-c', 'node "$1" | cat >/dev/null', 'sh', module], { input });
+      noded.push(Number(process.hrtime.bigint() - started) / 1e6);
+      assert.equal(ran.status, 0, 'the module under Node.js: ' + ran.stderr);
+      await fresh(page, url);
+      await page.evaluate((text) => terminal.paste(text), '20000003\nm\n');
+      await waitForPrompt(page, 'Enter an integer value word go with m: ');
+      await startProbe(page);
+      await page.evaluate(() => {
+        window.longTasks = 0;
+        if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+          new PerformanceObserver((list) => { window.longTasks += list.getEntries().length; })
+              .observe({ type: 'longtask' });
+        }
+        window.enteredAt = performance.now();
+        terminal.paste('1\n');
+      });
+      await waitForPrompt(page, keyPrompt, 120);
+      paged.push(await page.evaluate(() => performance.now() - window.enteredAt));
+      worst = Math.max(worst, await page.evaluate(() => window.probeWorst));
+      longTasks += await page.evaluate(() => window.longTasks);
+    }
+    const median = (values) => [...values].sort((a, b) => a - b)[1];
+    const ratio = median(paged) / median(noded);
+    figures += (figures ? '; then ' : '') + median(paged).toFixed(0) + ' ms in the page, ' +
+               median(noded).toFixed(0) + ' ms under Node.js through a pipe: ' + ratio.toFixed(2) +
+               ', the longest pause ' + worst.toFixed(0) + ' ms, ' + longTasks + ' long tasks';
+    if (ratio <= 1.25 && worst < 100 && longTasks === 0) {
+      console.log('20,000,003 buckets: ' + figures);
+      return;
+    }
+  }
+  assert.fail('20,000,003 buckets: ' + figures);
+}
+
 // How many buckets (sum + 3) squared modulo M can be, counted one by one.
 function squaresModulo(M) {
   const seen = new Uint8Array(M);
@@ -840,6 +890,7 @@ async function main() {
                           ['a pasted key of a megabyte, then Stop', pastedLongKeyAndStop],
                           ['pasted keys of 8 MiB', pastedKeysOfMegabytes],
                           ['2,000,000 buckets', largeTable],
+                          ['20,000,003 buckets, as fast as under Node.js', largestListing],
                           ['a module that cannot be loaded', missingModule],
                           ['failures of the page named', failuresNamed],
                           ['accessible', accessible],
