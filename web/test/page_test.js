@@ -508,7 +508,8 @@ async function controlsInKeys(page, url) {
 }
 
 // On a phone's screen, 390 by 844: the page fits its width, the console
-// sized to its box, through the worked dialogue and a key of a megabyte.
+// sized to its box, through the worked dialogue and a key of a megabyte;
+// and so it does in a desktop's window zoomed to 200%.
 async function onAPhone(page, url) {
   await page.setViewport({ width: 390, height: 844 });
   try {
@@ -523,6 +524,14 @@ async function onAPhone(page, url) {
     [wide, screen] = await fits();
     assert.ok(wide <= screen, 'with a key of a megabyte the page is ' + wide + ' px wide');
     assert.equal(await page.$eval('#summary', (node) => node.textContent.split(',')[0]), '1 bucket');
+    // A window of 1280 by 720 zoomed to 200%: 640 by 360 CSS pixels, two
+    // screen pixels each.
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2 });
+    await fresh(page, url);
+    await page.evaluate((text) => terminal.paste(text), '10\ncat 1\ntac 2\n');
+    assert.equal(await waitForStatus(page), 'The run ended with exit status 0.');
+    [wide, screen] = await fits();
+    assert.ok(wide <= screen, 'at 200% the page is ' + wide + ' px wide in a window of ' + screen);
   } finally {
     await page.setViewport({ width: 800, height: 600 });
   }
@@ -899,7 +908,7 @@ async function main() {
                           ['text that arrives without a key press', textWithoutKeys],
                           ['keys of UTF-8 text', keysAsText],
                           ['keys that hold control characters', controlsInKeys],
-                          ['on a phone', onAPhone],
+                          ['on a phone, and at 200%', onAPhone],
                           ['its Content-Security-Policy', ownPolicy]];
     failed = !(await runChecks(page, url, folderChecks, 'ok: ', 'FAILED: ')) || failed;
     // The single file from disk: nothing else is asked for, the page's own
