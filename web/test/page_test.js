@@ -291,10 +291,14 @@ async function textWithoutKeys(page, url) {
 async function compose(page, steps) {
   if (!firefox) {
     const session = await page.createCDPSession();
+    // A person's pace between the steps: sent at once, under load, the
+    // terminal once took part of the text.
     for (const text of steps) {
       await session.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
     await session.send('Input.insertText', { text: steps[steps.length - 1] });
+    await new Promise((resolve) => setTimeout(resolve, 100));
     await session.detach();
     return;
   }
