@@ -5,6 +5,7 @@
 // reader of what the program writes (transcript.js), the table (table.js),
 // the typing (typing.js), a run (the worker, from start to end), and the
 // dialogue to share, step through and take home.
+import { eachLinePiece } from './lines.js';
 import { consoleWriter } from './screen.js';
 import { tableDrawing } from './table.js';
 import { transcriptReader } from './transcript.js';
@@ -94,10 +95,12 @@ const table = tableDrawing({
 let screen = null;
 let reader = null;
 
+// Whether the transcript keeps the chunk itself, which is then not handed
+// back to the worker.
 function keepInTranscript(bytes) {
   if (run.transcriptBytes >= transcriptCap) {
     run.transcriptCut = true;
-    return;
+    return false;
   }
   const room = transcriptCap - run.transcriptBytes;
   const kept = bytes.length > room ? bytes.slice(0, room) : bytes;
@@ -106,14 +109,15 @@ function keepInTranscript(bytes) {
   }
   run.transcript.push(kept);
   run.transcriptBytes += kept.length;
+  return kept === bytes;
 }
 
 // A chunk of standard output: into the transcript, onto the screen and
-// through the reader to the table.
+// through the reader to the table; whether the transcript keeps it.
 function takeOutput(bytes) {
-  keepInTranscript(bytes);
-  screen.take(bytes);
-  reader.take(bytes);
+  const kept = keepInTranscript(bytes);
+  eachLinePiece(bytes, [screen, reader]);
+  return kept;
 }
 
 const keyboard = typing({
@@ -252,8 +256,14 @@ function start() {
     const message = event.data;
     run.started = run.started || message.out !== undefined || message.reading !== undefined;
     if (message.out) {
-      takeOutput(message.out);
-      worker.postMessage({ taken: message.out.length });
+      // A chunk not kept goes back, to be filled again: a listing of
+      // hundreds of megabytes in new memory took the worker twice as long.
+      const taken = message.out.length;
+      if (takeOutput(message.out)) {
+        worker.postMessage({ taken });
+      } else {
+        worker.postMessage({ taken, spare: message.out.buffer }, [message.out.buffer]);
+      }
     } else if (message.reading) {
       // A line of megabytes goes a piece at a time: the program waits for
       // the next only where the worker has all that was sent.

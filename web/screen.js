@@ -3,6 +3,8 @@
 // cat -v shows them, and a line longer than shownLineBytes is shown cut,
 // with how many bytes were not shown.
 
+import { eachLinePiece } from './lines.js';
+
 export const shownLineBytes = 4096;
 
 // How cat -v shows a byte that is not printable text: ^A for a control,
@@ -36,8 +38,10 @@ const isControl = (byte) => (byte < 0x20 && byte !== 9 && byte !== 10 && byte !=
 // A C1 control, U+0080 to U+009F, is 0xC2 then 0x80 to 0x9F in UTF-8.
 const isC1Tail = (byte) => byte >= 0x80 && byte <= 0x9f;
 
-// Standard output onto the terminal, a chunk at a time: `write` takes bytes
-// or text.
+// Standard output onto the terminal, a chunk at a time (take), or a line's
+// piece at a time (piece, lineEnd; see lines.js): `write` takes bytes or
+// text, its bytes its own (the terminal writes them later, and the page
+// hands the chunk back to its worker).
 export function consoleWriter(write) {
   let lineBytes = 0;
   let heldLead = false; // a 0xC2 that may begin a C1 control, not shown yet
@@ -61,42 +65,37 @@ export function consoleWriter(write) {
     for (let at = 0; at < bytes.length; ++at) {
       const c1 = bytes[at] === 0xc2 && at + 1 < bytes.length && isC1Tail(bytes[at + 1]);
       if (c1 || isControl(bytes[at])) {
-        write(bytes.subarray(from, at));
+        write(bytes.slice(from, at));
         write(c1 ? catV(0xc2) + catV(bytes[at + 1]) : catV(bytes[at]));
         at += c1 ? 1 : 0;
         from = at + 1;
       }
     }
-    write(bytes.subarray(from));
+    write(bytes.slice(from));
   }
 
-  return {
-    take(bytes) {
-      let from = 0;
-      while (from < bytes.length) {
-        const newline = bytes.indexOf(10, from);
-        const piece = bytes.subarray(from, newline < 0 ? bytes.length : newline);
-        const room = Math.max(0, shownLineBytes - lineBytes);
-        if (room > 0) {
-          showPiece(piece.subarray(0, room));
-        }
-        lineBytes += piece.length;
-        if (newline < 0) {
-          return;
-        }
-        // A lead byte held for a C1 control that never came goes out as it
-        // is, unless the line was cut after it.
-        if (heldLead && lineBytes <= shownLineBytes) {
-          write(Uint8Array.of(0xc2));
-        }
-        heldLead = false;
-        if (lineBytes > shownLineBytes) {
-          write(dimmed(' ... ' + (lineBytes - shownLineBytes).toLocaleString('en') + ' bytes not shown'));
-        }
-        write('\n');
-        lineBytes = 0;
-        from = newline + 1;
+  const writer = {
+    piece(piece) {
+      const room = Math.max(0, shownLineBytes - lineBytes);
+      if (room > 0) {
+        showPiece(piece.subarray(0, room));
       }
+      lineBytes += piece.length;
     },
+    lineEnd() {
+      // A lead byte held for a C1 control that never came goes out as it
+      // is, unless the line was cut after it.
+      if (heldLead && lineBytes <= shownLineBytes) {
+        write(Uint8Array.of(0xc2));
+      }
+      heldLead = false;
+      if (lineBytes > shownLineBytes) {
+        write(dimmed(' ... ' + (lineBytes - shownLineBytes).toLocaleString('en') + ' bytes not shown'));
+      }
+      write('\n');
+      lineBytes = 0;
+    },
+    take: (bytes) => eachLinePiece(bytes, [writer]),
   };
+  return writer;
 }

@@ -43,7 +43,7 @@ replace('<script src="xterm.js"></script>',
         '<script>\n' + inline('xterm.js', read('xterm.js'), 'script') + '</script>');
 // The page's modules in one, those it imports first: an import of a module
 // beside it is dropped, and so is the word export.
-const modules = ['working.js', 'screen.js', 'transcript.js', 'table.js', 'typing.js', 'page.js'].map((name) => read(name)
+const modules = ['working.js', 'lines.js', 'screen.js', 'transcript.js', 'table.js', 'typing.js', 'page.js'].map((name) => read(name)
     .replace(/^import [^;]* from '\.\/[a-z-]+\.js';\n/gm, '')
     .replace(/^export /gm, '')).join('\n');
 if (/^(import|export) /m.test(modules)) {

@@ -2,7 +2,10 @@
 // size, each key and the bucket it hashed to, each pair stored, the
 // collision and the load factor. Pure: it takes standard output a chunk at
 // a time, as it arrives, and calls what it is given; the page's test runs it
-// under Node.js on every transcript case.
+// under Node.js on every transcript case. Like the console it takes a
+// chunk (take) or a line's piece at a time (piece, lineEnd; see lines.js).
+
+import { eachLinePiece } from './lines.js';
 
 // The head of each line that is parsed: a pair whose key is longer is
 // reported as not complete. Parsing is the page's cost a line: at 16 MiB, a
@@ -123,37 +126,32 @@ export function transcriptReader(on) {
     }
   }
 
-  return {
-    take(bytes) {
-      let from = 0;
-      while (from < bytes.length) {
-        const newline = bytes.indexOf(10, from);
-        const piece = bytes.subarray(from, newline < 0 ? bytes.length : newline);
-        if (state.lineBytes === 0) {
-          // A listing is not parsed but searched; the rest may name a key.
-          state.lineCap = piece[0] === 66 /* B */ ? 16 : parsedLineBytes;
-        }
-        if (state.lineHeadBytes < state.lineCap) {
-          const head = piece.subarray(0, state.lineCap - state.lineHeadBytes);
-          state.lineParts.push(byteString(head));
-          state.lineHeadBytes += head.length;
-        }
-        if (state.entry !== null) {
-          findNewEntry(piece);
-        }
-        state.lineBytes += piece.length;
-        if (newline < 0) {
-          return;
-        }
-        if (state.entry !== null && state.entry.skip < 0) {
-          state.entry.tail = '\n'; // the next line's start
-        }
-        lineEnded(state.lineParts.join(''), state.lineBytes <= state.lineHeadBytes);
-        state.lineParts = [];
-        state.lineHeadBytes = 0;
-        state.lineBytes = 0;
-        from = newline + 1;
+  const reader = {
+    piece(piece) {
+      if (state.lineBytes === 0) {
+        // A listing is not parsed but searched; the rest may name a key.
+        state.lineCap = piece[0] === 66 /* B */ ? 16 : parsedLineBytes;
       }
+      if (state.lineHeadBytes < state.lineCap) {
+        const head = piece.subarray(0, state.lineCap - state.lineHeadBytes);
+        state.lineParts.push(byteString(head));
+        state.lineHeadBytes += head.length;
+      }
+      if (state.entry !== null) {
+        findNewEntry(piece);
+      }
+      state.lineBytes += piece.length;
     },
+    lineEnd() {
+      if (state.entry !== null && state.entry.skip < 0) {
+        state.entry.tail = '\n'; // the next line's start
+      }
+      lineEnded(state.lineParts.join(''), state.lineBytes <= state.lineHeadBytes);
+      state.lineParts = [];
+      state.lineHeadBytes = 0;
+      state.lineBytes = 0;
+    },
+    take: (bytes) => eachLinePiece(bytes, [reader]),
   };
+  return reader;
 }

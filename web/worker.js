@@ -7,7 +7,8 @@
 // {failed}, why it could not start).
 // The page acknowledges what it has taken ({taken}): the program waits once
 // a few megabytes are on their way, so that a listing of gigabytes never
-// piles up in the page.
+// piles up in the page. With it comes the message's memory, where the page
+// does not keep it ({spare}).
 'use strict';
 
 const waiting = []; // bytes typed and not read yet
@@ -28,6 +29,9 @@ self.onmessage = (event) => {
     ended = true;
   } else if (message.taken !== undefined) {
     inFlight -= message.taken;
+    if (message.spare) {
+      spares.push(new Uint8Array(message.spare));
+    }
     if (wakeWriter && inFlight < mostInFlight) {
       const wake = wakeWriter;
       wakeWriter = null;
@@ -62,6 +66,7 @@ function take(view) {
 // as on every other platform. A copy: the program's memory is not the
 // page's to take. What is gathered goes to the page when there is a
 // message's worth, before the program waits for input, and when it ends.
+const spares = []; // messages' memory the page has handed back
 let gathered = new Uint8Array(mostPerMessage);
 let gatheredBytes = 0;
 function send(view) {
@@ -80,7 +85,7 @@ function sendGathered() {
   if (gatheredBytes > 0) {
     inFlight += gatheredBytes;
     postMessage({ out: gathered.subarray(0, gatheredBytes) }, [gathered.buffer]);
-    gathered = new Uint8Array(mostPerMessage);
+    gathered = spares.length > 0 ? spares.pop() : new Uint8Array(mostPerMessage);
     gatheredBytes = 0;
   }
 }
