@@ -3,8 +3,11 @@
 // disk to the first prompt, and, for listings of 2,000,003 and 20,000,003
 // buckets, the time from the first value's Enter to the next prompt and the
 // longest the page left a 10 ms timer waiting meanwhile. Medians of ROUNDS
-// (by default 7), with the lowest and highest.
-// Usage: node page_figures.js PAGE_FILE [ROUNDS]
+// (by default 7), with the lowest and highest. Given another build of the
+// page (BESIDE), only the listings, each page's rounds in turn (A B B A
+// ...), and the median of the pairs' ratios, PAGE_FILE to BESIDE, with the
+// middle half's spread.
+// Usage: node page_figures.js PAGE_FILE [ROUNDS [BESIDE]]
 'use strict';
 
 const fs = require('node:fs');
@@ -12,7 +15,7 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
-const [pageFile, roundsText] = process.argv.slice(2);
+const [pageFile, roundsText, besideFile] = process.argv.slice(2);
 const rounds = Number(roundsText || 7);
 const browserPath = process.env.QUORVALE_BROWSER || '/usr/bin/chromium';
 const firefox = path.basename(browserPath).includes('firefox');
@@ -35,6 +38,36 @@ function summary(values) {
          sorted[sorted.length - 1].toFixed(0) + ')';
 }
 
+// The quartiles' spread of `values`, as the native benchmark gives it.
+function ratioSummary(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (share) => sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))].toFixed(2);
+  return at(0.5) + ' (' + at(0.25) + '-' + at(0.75) + ')';
+}
+
+// From the value's Enter to the next prompt for `buckets`, in the page at
+// `address`, and the longest pause meanwhile.
+async function listing(page, address, buckets) {
+  await page.goto(address);
+  await page.waitForFunction(promptShown, { polling: 5, timeout: 30000 }, 'ex:10): ');
+  await page.evaluate((text) => terminal.paste(text), buckets + '\nm\n');
+  await page.waitForFunction(promptShown, { polling: 5, timeout: 30000 }, 'go with m: ');
+  await page.evaluate(() => {
+    window.worstPause = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.worstPause = Math.max(window.worstPause, now - last);
+      last = now;
+    }, 10);
+    window.enteredAt = performance.now();
+    terminal.paste('1\n');
+  });
+  await page.waitForFunction(promptShown, { polling: 5, timeout: 120000 }, 'key word to insert: ');
+  return [await page.evaluate(() => performance.now() - window.enteredAt),
+          await page.evaluate(() => window.worstPause)];
+}
+
 async function main() {
   const address = 'file://' + path.resolve(pageFile);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-figures-'));
@@ -45,6 +78,23 @@ async function main() {
   try {
     const page = await browser.newPage();
     console.log(path.basename(browserPath) + ', ' + (await browser.version()));
+    if (besideFile) {
+      const besideAddress = 'file://' + path.resolve(besideFile);
+      for (const buckets of [2000003, 20000003]) {
+        const ratios = [];
+        for (let round = 0; round < rounds; ++round) {
+          const turn = round % 2 === 0 ? [address, besideAddress] : [besideAddress, address];
+          const times = {};
+          for (const each of turn) {
+            times[each] = (await listing(page, each, buckets))[0];
+          }
+          ratios.push(times[address] / times[besideAddress]);
+        }
+        console.log(buckets.toLocaleString('en') + ' buckets, the value\'s Enter to the next prompt, ' +
+                    path.basename(pageFile) + ' / ' + path.basename(besideFile) + ': ' + ratioSummary(ratios));
+      }
+      return;
+    }
     console.log('the single file: ' + fs.statSync(pageFile).size.toLocaleString('en') + ' bytes');
     const loads = [];
     for (let round = 0; round < rounds; ++round) {
@@ -59,24 +109,9 @@ async function main() {
       const answers = [];
       const pauses = [];
       for (let round = 0; round < rounds; ++round) {
-        await page.goto(address);
-        await page.waitForFunction(promptShown, { polling: 5, timeout: 30000 }, 'ex:10): ');
-        await page.evaluate((text) => terminal.paste(text), buckets + '\nm\n');
-        await page.waitForFunction(promptShown, { polling: 5, timeout: 30000 }, 'go with m: ');
-        await page.evaluate(() => {
-          window.worstPause = 0;
-          let last = performance.now();
-          setInterval(() => {
-            const now = performance.now();
-            window.worstPause = Math.max(window.worstPause, now - last);
-            last = now;
-          }, 10);
-          window.enteredAt = performance.now();
-          terminal.paste('1\n');
-        });
-        await page.waitForFunction(promptShown, { polling: 5, timeout: 120000 }, 'key word to insert: ');
-        answers.push(await page.evaluate(() => performance.now() - window.enteredAt));
-        pauses.push(await page.evaluate(() => window.worstPause));
+        const [answer, pause] = await listing(page, address, buckets);
+        answers.push(answer);
+        pauses.push(pause);
       }
       console.log(buckets.toLocaleString('en') + ' buckets, the value\'s Enter to the next prompt: ' +
                   summary(answers) + '; the longest pause: ' + summary(pauses));
