@@ -801,11 +801,14 @@ async function streamLargeTable(page, url) {
 // takes under Node.js for the whole run through a pipe, with no pause of
 // 100 ms (and, in Chromium, no long task); medians of three rounds each, in
 // turns, tried again up to three times where the machine is busy. The
-// page's worker writes while its page reads: given fewer than four
-// processors (CI's two, shared with the whole run, gave 2.35 to 2.46) the
-// ratio is reported and not held; the pauses are held everywhere.
+// page's worker writes while its page reads, and needs two processors to
+// itself: on two idle ones the ratio was 0.6 to 1.0, beside a busy loop
+// 1.5 in Chromium. Where fewer than four are given and the load average
+// is theirs or more (CI's, beside the whole run), the ratio is reported and
+// not held; the pauses are held everywhere.
 async function largestListing(page, url) {
   const processors = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+  const busy = processors < 4 && os.loadavg()[0] >= processors;
   const module = path.join(pageFolder, 'quorvale.js');
   const input = '20000003\nm 1\n';
   let figures = '';
@@ -842,9 +845,10 @@ async function largestListing(page, url) {
     figures += (figures ? '; then ' : '') + median(paged).toFixed(0) + ' ms in the page, ' +
                median(noded).toFixed(0) + ' ms under Node.js through a pipe: ' + ratio.toFixed(2) +
                ', the longest pause ' + worst.toFixed(0) + ' ms, ' + longTasks + ' long tasks';
-    if ((ratio <= 1.25 || processors < 4) && worst < 100 && longTasks === 0) {
+    if ((ratio <= 1.25 || busy) && worst < 100 && longTasks === 0) {
       console.log('20,000,003 buckets: ' + figures +
-                  (ratio > 1.25 ? ' (the ratio not held on ' + processors + ' processors)' : ''));
+                  (ratio > 1.25 ? ' (the ratio not held: ' + processors + ' processors, load average ' +
+                                  os.loadavg()[0].toFixed(1) + ')' : ''));
       return;
     }
   }
