@@ -3,8 +3,6 @@
 // cat -v shows them, and a line longer than shownLineBytes is shown cut,
 // with how many bytes were not shown.
 
-import { eachLinePiece } from './lines.js';
-
 export const shownLineBytes = 4096;
 
 // How cat -v shows a byte that is not printable text: ^A for a control,
@@ -38,10 +36,10 @@ const isControl = (byte) => (byte < 0x20 && byte !== 9 && byte !== 10 && byte !=
 // A C1 control, U+0080 to U+009F, is 0xC2 then 0x80 to 0x9F in UTF-8.
 const isC1Tail = (byte) => byte >= 0x80 && byte <= 0x9f;
 
-// Standard output onto the terminal, a chunk at a time (take), or a line's
-// piece at a time (piece, lineEnd; see lines.js): `write` takes bytes or
-// text, its bytes its own (the terminal writes them later, and the page
-// hands the chunk back to its worker).
+// Standard output onto the terminal, a line's piece at a time (piece,
+// lineEnd; see lines.js): `write` takes bytes or text, its bytes its own
+// (the terminal writes them later, and the page hands the chunk back to its
+// worker).
 export function consoleWriter(write) {
   let lineBytes = 0;
   let heldLead = false; // a 0xC2 that may begin a C1 control, not shown yet
@@ -74,7 +72,7 @@ export function consoleWriter(write) {
     write(bytes.slice(from));
   }
 
-  const writer = {
+  return {
     piece(piece) {
       const room = Math.max(0, shownLineBytes - lineBytes);
       if (room > 0) {
@@ -95,7 +93,5 @@ export function consoleWriter(write) {
       write('\n');
       lineBytes = 0;
     },
-    take: (bytes) => eachLinePiece(bytes, [writer]),
   };
-  return writer;
 }

@@ -2,8 +2,9 @@
 // size, each key and the bucket it hashed to, each pair stored, the
 // collision and the load factor. Pure: it takes standard output a chunk at
 // a time, as it arrives, and calls what it is given; the page's test runs it
-// under Node.js on every transcript case. Like the console it takes a
-// chunk (take) or a line's piece at a time (piece, lineEnd; see lines.js).
+// under Node.js on every transcript case. It takes a chunk (take, as that
+// test feeds it) or, as the page feeds it beside the console, a line's
+// piece at a time (piece, lineEnd; see lines.js).
 
 import { eachLinePiece } from './lines.js';
 
