@@ -49,6 +49,9 @@ self.onmessage = (event) => {
 // What a read takes: the next bytes typed, or, once the end has been typed
 // and all before it read, nothing.
 function take(view) {
+  if (waiting.length === 0) {
+    return 0;
+  }
   const next = waiting[0];
   const count = Math.min(view.length, next.length);
   view.set(next.subarray(0, count));
@@ -112,7 +115,7 @@ var Module = {
     // wait, which the module then waits on.
     read: (view) => {
       if (waiting.length > 0 || ended) {
-        return waiting.length === 0 ? 0 : take(view);
+        return take(view);
       }
       // The page may hand over a pasted line, once all it sent is here.
       sendGathered();
@@ -121,7 +124,7 @@ var Module = {
         while (waiting.length === 0 && !ended) {
           await new Promise((resolve) => { wakeReader = resolve; });
         }
-        return waiting.length === 0 ? 0 : take(view);
+        return take(view);
       })();
     },
     write: (view) => {
